@@ -1,8 +1,16 @@
 // SPDX-License-Identifier: MIT
-#include <QApplication>
+#include "app/App.h"
+#include "panel/winMain.h"
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    return 0;
+    App::prepareProcess();
+    App app(argc, argv);
+    winMain window;
+    window.opening();
+    window.show();
+    // Without a window manager nothing else activates the window, and the
+    // first probe on the local link waits for that.
+    window.activateWindow();
+    return app.exec();
 }

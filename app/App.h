@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QApplication>
+
+// The application object: version data, the light look forced for the whole
+// process, and the one place that catches what escapes an event handler.
+class App : public QApplication
+{
+    Q_OBJECT
+public:
+    struct Version {
+        static constexpr int major = 2;
+        static constexpr int minor = 0;
+        static constexpr int patch = 0;
+        static constexpr int releaseStage = 3; // 0 development, 1 alpha, 2 beta, 3 final
+        static constexpr int nonRelease = 19;
+        static constexpr const char *shortText = "2.0.b19";
+        static constexpr const char *longText = "Marquelle 2.0.b19, a cabinet panel for testing bingo machine controllers";
+    };
+
+    // Must run before the application object exists: keeps the desktop's dark
+    // theme from reaching the panel.
+    static void prepareProcess();
+
+    App(int &argc, char **argv);
+
+    // An error that escapes an event handler ends that handler only: it is
+    // discarded and the program keeps running.
+    bool notify(QObject *receiver, QEvent *event) override;
+
+    static QPalette lightPalette();
+};

@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QPushButton>
+
+// A rail button that is held: it reports the press and the release, once
+// each, however the pointer moves in between, and never a click.
+class PressButton : public QPushButton
+{
+    Q_OBJECT
+public:
+    explicit PressButton(const QString &text, QWidget *parent = nullptr);
+
+signals:
+    void mouseDown();
+    void mouseUp();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    bool m_pressed = false;
+};

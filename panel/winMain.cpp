@@ -1,0 +1,437 @@
+// SPDX-License-Identifier: MIT
+#include "panel/winMain.h"
+
+#include "app/UserFolders.h"
+#include "link/LinkProtocol.h"
+#include "link/clsQMXlocalControl.h"
+#include "panel/OvalButton.h"
+#include "panel/PanelCanvas.h"
+#include "panel/PanelLayout.h"
+#include "panel/PanelRectangle.h"
+#include "panel/PressButton.h"
+#include "panel/TrafficModel.h"
+#include "panel/TrafficView.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+#include <chrono>
+#include <map>
+
+using namespace PanelLayout;
+namespace Proto = LinkProtocol;
+
+namespace {
+
+constexpr std::chrono::milliseconds kWatchdogPeriod{3000};
+
+const QColor kYellowLit(0xFF, 0xE4, 0x00);
+const QColor kYellowDark(0x80, 0x80, 0x00);
+const QColor kRedLit(0xFF, 0x00, 0x00);
+const QColor kRedDark(0x80, 0x00, 0x00);
+
+QColor colourOf(long long rgb)
+{
+    return QColor::fromRgb(QRgb(rgb));
+}
+
+} // namespace
+
+winMain::winMain(QWidget *parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("winMain"));
+    setWindowTitle(QStringLiteral("Not connected"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+
+    m_traffic = new TrafficModel(this);
+    buildPanel();
+
+    timWatchdog = new QTimer(this);
+    timWatchdog->setObjectName(QStringLiteral("timWatchdog"));
+    timWatchdog->setInterval(kWatchdogPeriod);
+}
+
+winMain::~winMain() = default;
+
+void winMain::buildPanel()
+{
+    m_panel = new QWidget(this);
+    m_panel->setObjectName(QStringLiteral("panel"));
+    m_panel->setMinimumSize(kWidth, kMinHeight);
+    m_panel->setMaximumSize(kWidth, kMaxHeight);
+    m_panel->resize(kWidth, kHeight);
+    setCentralWidget(m_panel);
+
+    m_holes = new QButtonGroup(this);
+    m_holes->setExclusive(false);
+    connect(m_holes, &QButtonGroup::idClicked, this, &winMain::btnHole_Pressed);
+
+    // The table gives window coordinates; a control on a rectangle is placed
+    // relative to that rectangle.
+    struct Carrier {
+        QWidget *widget;
+        QPoint origin;
+    };
+    std::map<Parent, Carrier> carriers{{Parent::Window, {m_panel, {}}}};
+    const std::map<QString, Parent> carrierNames{{QStringLiteral("Rectangle1"), Parent::Rectangle1},
+                                                 {QStringLiteral("rectPF"), Parent::rectPF},
+                                                 {QStringLiteral("Rectangle2"), Parent::Rectangle2}};
+    for (const Control &control : controls()) {
+        const Carrier &carrier = carriers.at(control.parent);
+        QWidget *widget = createControl(control, carrier.widget);
+        widget->move(control.geometry.topLeft() - carrier.origin);
+        if (auto it = carrierNames.find(widget->objectName()); it != carrierNames.end())
+            carriers[it->second] = {widget, control.geometry.topLeft()};
+        connectControl(control, widget);
+    }
+    m_panel->installEventFilter(this);
+    resize(kWidth, kHeight);
+}
+
+QWidget *winMain::createControl(const Control &control, QWidget *parent)
+{
+    const QString text = QString::fromUtf8(control.text);
+    QWidget *widget = nullptr;
+    switch (control.kind) {
+    case Kind::Rectangle:
+        widget = new PanelRectangle(colourOf(control.fill), colourOf(control.border), control.borderWidth, parent);
+        break;
+    case Kind::Label: {
+        auto *label = new QLabel(text, parent);
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, colourOf(control.colour));
+        label->setPalette(palette);
+        widget = label;
+        break;
+    }
+    case Kind::Oval:
+        widget = new OvalButton(colourOf(control.fill), colourOf(control.border), control.borderWidth, parent);
+        break;
+    case Kind::BevelButton:
+    case Kind::ToggleButton:
+    case Kind::PushButton: {
+        QPushButton *button = control.input == Input::PressRelease ? new PressButton(text, parent)
+                                                                   : new QPushButton(text, parent);
+        button->setCheckable(control.kind == Kind::ToggleButton);
+        button->setAutoDefault(false);
+        if (control.colour != kNoColour) {
+            QPalette palette = button->palette();
+            palette.setColor(QPalette::Active, QPalette::ButtonText, colourOf(control.colour));
+            palette.setColor(QPalette::Inactive, QPalette::ButtonText, colourOf(control.colour));
+            button->setPalette(palette);
+        }
+        widget = button;
+        break;
+    }
+    case Kind::Popup: {
+        auto *popup = new QComboBox(parent);
+        popup->addItems(popupRows(control));
+        popup->setCurrentIndex(control.selectedRow);
+        widget = popup;
+        break;
+    }
+    case Kind::ListBox: {
+        auto *view = new TrafficView(parent);
+        view->setModel(m_traffic);
+        widget = view;
+        break;
+    }
+    case Kind::Canvas:
+        widget = new PanelCanvas(parent);
+        break;
+    }
+
+    widget->setObjectName(QString::fromLatin1(control.name));
+    widget->setGeometry(control.geometry);
+    const QString tooltip = QString::fromUtf8(control.tooltip);
+    widget->setToolTip(tooltip);
+    const QString accessible = QString::fromUtf8(control.accessibleName);
+    widget->setAccessibleName(!tooltip.isEmpty() ? tooltip : !text.isEmpty() ? text : accessible);
+    QFont font = QApplication::font();
+    if (control.fontPixels > 0)
+        font.setPixelSize(control.fontPixels);
+    font.setBold(control.bold);
+    widget->setFont(font);
+    if (control.hidden)
+        widget->hide();
+    if (control.disabled)
+        widget->setEnabled(false);
+    return widget;
+}
+
+void winMain::connectControl(const Control &control, QWidget *widget)
+{
+    const QString command = QString::fromUtf8(control.command);
+    auto *oval = qobject_cast<OvalButton *>(widget);
+    auto *held = qobject_cast<PressButton *>(widget);
+    auto *button = qobject_cast<QPushButton *>(widget);
+    const QString name = widget->objectName();
+
+    switch (control.input) {
+    case Input::None:
+        break;
+    case Input::PressRelease:
+        if (oval) {
+            connect(oval, &OvalButton::mouseDown, this, [this, command] { send(command); });
+            connect(oval, &OvalButton::mouseUp, this, [this] { send(Proto::kRelease); });
+        } else if (held) {
+            connect(held, &PressButton::mouseDown, this, [this, command] { send(command); });
+            connect(held, &PressButton::mouseUp, this, [this] { send(Proto::kRelease); });
+        }
+        break;
+    case Input::PressClaimed:
+    case Input::PressUnclaimed:
+        connect(oval, &OvalButton::mouseDown, this, [this, command] { send(command); });
+        break;
+    case Input::Knob:
+        connect(oval, &OvalButton::mouseDown, this, &winMain::knob_MouseDown);
+        break;
+    case Input::Hole:
+        btnHole[control.hole] = button;
+        m_holes->addButton(button, control.hole);
+        break;
+    case Input::Activation:
+        connect(button, &QPushButton::clicked, this, [this, command] { send(command); });
+        break;
+    case Input::Test:
+        connect(button, &QPushButton::clicked, this, [this, command] { testButton_Pressed(command); });
+        break;
+    case Input::PartialOpening:
+        connect(button, &QPushButton::clicked, this, [this, command] { partialOpening_Pressed(command); });
+        break;
+    case Input::Bump:
+        connect(button, &QPushButton::clicked, this, [this, command] { handleReceived(command); });
+        break;
+    case Input::Clear:
+        connect(button, &QPushButton::clicked, this, &winMain::btnClear_Pressed);
+        break;
+    case Input::AsciiHex:
+        connect(button, &QPushButton::clicked, this, &winMain::btnAsciiHex_Pressed);
+        break;
+    }
+
+    // The controls that other parts of the window act on.
+    if (name == QLatin1String("rectPF"))
+        rectPF = widget;
+    else if (name == QLatin1String("ovYellowROlight"))
+        ovYellowROlight = oval;
+    else if (name == QLatin1String("ovRedROlight"))
+        ovRedROlight = oval;
+    else if (name == QLatin1String("ovTurningKnop"))
+        ovTurningKnop = oval;
+    else if (name == QLatin1String("stBalnr"))
+        stBalnr = qobject_cast<QLabel *>(widget);
+    else if (name == QLatin1String("stVersioninfo"))
+        stVersioninfo = qobject_cast<QLabel *>(widget);
+    else if (name == QLatin1String("btnBump"))
+        btnBump = button;
+    else if (name == QLatin1String("btnBallboardOpen"))
+        btnBallboardOpen = button;
+    else if (name == QLatin1String("btnBallboardOpenOdd"))
+        btnBallboardOpenOdd = button;
+    else if (name == QLatin1String("btnBallboardOpenEven"))
+        btnBallboardOpenEven = button;
+    else if (name == QLatin1String("btnAsciiHex"))
+        btnAsciiHex = button;
+    else if (name == QLatin1String("lbComm"))
+        lbComm = qobject_cast<TrafficView *>(widget);
+    else if (name == QLatin1String("pumPoort"))
+        pumPoort = qobject_cast<QComboBox *>(widget);
+    else if (name == QLatin1String("pumBaud"))
+        pumBaud = qobject_cast<QComboBox *>(widget);
+    else if (name == QLatin1String("pumParity"))
+        pumParity = qobject_cast<QComboBox *>(widget);
+    else if (name == QLatin1String("pumStopbits"))
+        pumStopbits = qobject_cast<QComboBox *>(widget);
+    else if (name == QLatin1String("cnvCodepict"))
+        cnvCodepict = qobject_cast<PanelCanvas *>(widget);
+}
+
+void winMain::placeAnchoredControls()
+{
+    const int height = m_panel->height();
+    const QRect g = PanelLayout::find("lbComm")->geometry;
+    lbComm->setGeometry(g.x(), g.y(), g.width(), std::max(0, height - kListBottomMargin - g.y()));
+    const QRect v = PanelLayout::find("stVersioninfo")->geometry;
+    stVersioninfo->move(v.x(), height - kVersionBottomMargin - v.height());
+}
+
+bool winMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_panel && event->type() == QEvent::Resize)
+        placeAnchoredControls();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void winMain::opening()
+{
+    // Centred on the main screen until a saved place replaces it.
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    m_link.QMXlocalControl =
+        std::make_unique<clsQMXlocalControl>(m_link, *this, UserFolders::applicationData(), this);
+}
+
+void winMain::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        activated();
+}
+
+void winMain::activated()
+{
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+    if (m_link.QMXlocalControl)
+        m_link.QMXlocalControl->update();
+}
+
+void winMain::closeEvent(QCloseEvent *event)
+{
+    closing();
+    event->accept();
+}
+
+void winMain::closing()
+{
+    send(Proto::kDisconnect);
+}
+
+void winMain::send(const QString &command)
+{
+    m_traffic->addSent(command);
+    lbComm->scrollToNewest();
+    if (m_link.serialDeviceInitialized)
+        return;
+    if (clsQMXlocalControl *local = m_link.QMXlocalControl.get(); local && local->isActive)
+        local->commandsToSend.append(command);
+}
+
+void winMain::setLinkTitle(const QString &title)
+{
+    setWindowTitle(title);
+}
+
+void winMain::handleReceived(const QString &message)
+{
+    m_traffic->addReceived(message);
+    lbComm->scrollToNewest();
+    interpret(message);
+    if (clsQMXlocalControl *local = m_link.QMXlocalControl.get(); local && local->isActive && Proto::isEchoed(message))
+        local->commandsToSend.append(message);
+}
+
+void winMain::interpret(const QString &message)
+{
+    if (Proto::isIdentityToken(message)) {
+        setWindowTitle(QStringLiteral("Connected to ") + message + QStringLiteral(" locally"));
+        connectedTo = message;
+        updateSpecialInterface(message, true);
+        if (!Proto::isPlayfieldPeer(connectedTo))
+            rectPF->setEnabled(true);
+    } else if (Proto::isBallsCount(message)) {
+        stBalnr->setText(QString(Proto::ballsCountCharacter(message)));
+    } else if (Proto::sameText(message, Proto::kProbe)) {
+        send(Proto::kOwnToken);
+        if (connectedTo.isEmpty())
+            send(Proto::kProbe);
+    } else if (Proto::sameText(message, Proto::kDisconnect)) {
+        updateSpecialInterface(QString(), false);
+        setWindowTitle(QStringLiteral("Connection with ") + connectedTo + QStringLiteral(" closed"));
+        rectPF->setEnabled(false);
+        connectedTo.clear();
+    } else if (Proto::sameText(message, Proto::kOpenKeepOdd)) {
+        neglectOpenBB = true;
+        releaseHoles(2, 2);
+    } else if (Proto::sameText(message, Proto::kOpenKeepEven)) {
+        neglectOpenBB = true;
+        releaseHoles(1, 2);
+    } else if (Proto::sameText(message, Proto::kOpenBallboard)) {
+        if (neglectOpenBB)
+            neglectOpenBB = false;
+        else
+            releaseHoles(1, 1);
+    } else if (Proto::sameText(message, Proto::kReset)) {
+        releaseHoles(1, 1);
+        ovYellowROlight->setFillColor(kYellowDark);
+        ovRedROlight->setFillColor(kRedDark);
+        stBalnr->setText(QStringLiteral("0"));
+    } else if (Proto::sameText(message, Proto::kYellowLightOn)) {
+        ovYellowROlight->setFillColor(kYellowLit);
+    } else if (Proto::sameText(message, Proto::kYellowLightOff)) {
+        ovYellowROlight->setFillColor(kYellowDark);
+    } else if (Proto::sameText(message, Proto::kRedLightOn)) {
+        ovRedROlight->setFillColor(kRedLit);
+    } else if (Proto::sameText(message, Proto::kRedLightOff)) {
+        ovRedROlight->setFillColor(kRedDark);
+    }
+}
+
+void winMain::updateSpecialInterface(const QString &name, bool on)
+{
+    btnBump->hide();
+    btnBallboardOpenOdd->hide();
+    btnBallboardOpenEven->hide();
+    if (!on)
+        return;
+    if (Proto::containsText(name, Proto::kGameHiFi)) {
+        btnBump->show();
+    } else if (Proto::containsText(name, Proto::kGamePalmSprings) || Proto::containsText(name, Proto::kGameSurfClub) ||
+               Proto::containsText(name, Proto::kGameIceFrolics)) {
+        btnBallboardOpenEven->show();
+        btnBallboardOpenOdd->show();
+    }
+}
+
+void winMain::releaseHoles(int first, int step)
+{
+    for (int index = first; index <= 25; index += step)
+        btnHole[index]->setChecked(false);
+}
+
+void winMain::btnHole_Pressed(int index)
+{
+    if (btnHole[index]->isChecked())
+        send(Proto::holeCommand(index));
+}
+
+void winMain::testButton_Pressed(const QString &command)
+{
+    if (Proto::isPlayfieldPeer(connectedTo))
+        send(command);
+    else
+        handleReceived(command);
+}
+
+void winMain::partialOpening_Pressed(const QString &command)
+{
+    handleReceived(command);
+    btnBallboardOpen->click();
+}
+
+void winMain::knob_MouseDown(const QPoint &position)
+{
+    send(double(position.x()) < ovTurningKnop->width() / 2.0 ? QStringLiteral("<") : QStringLiteral(">"));
+}
+
+void winMain::btnClear_Pressed()
+{
+    m_traffic->clear();
+}
+
+void winMain::btnAsciiHex_Pressed()
+{
+    const bool hex = btnAsciiHex->isChecked();
+    m_traffic->setHexMode(hex);
+    btnAsciiHex->setText(hex ? QStringLiteral("Hex") : QStringLiteral("ASCII"));
+}

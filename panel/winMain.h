@@ -1,0 +1,105 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "link/LinkHost.h"
+#include "link/Pelvoran.h"
+
+#include <QMainWindow>
+#include <QStringList>
+#include <array>
+
+class OvalButton;
+class PanelCanvas;
+class QAbstractButton;
+class QButtonGroup;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTimer;
+class TrafficModel;
+class TrafficView;
+
+namespace PanelLayout {
+struct Control;
+}
+
+// The main window: the cabinet panel, the single exit for commands (send) and
+// the single entry for messages that reach the panel (handleReceived).
+class winMain : public QMainWindow, public LinkHost
+{
+    Q_OBJECT
+public:
+    explicit winMain(QWidget *parent = nullptr);
+    ~winMain() override;
+
+    // Runs once after the controls exist and before the window is first shown.
+    void opening();
+
+    void send(const QString &command) override;
+    void handleReceived(const QString &message) override;
+    void setLinkTitle(const QString &title) override;
+    void updateSpecialInterface(const QString &name, bool on);
+
+    Pelvoran &link() { return m_link; }
+    TrafficModel *trafficModel() const { return m_traffic; }
+
+    // Details of the serial ports, one entry per row of the port popup.
+    QStringList portinfo;
+    // A partial ballboard opening was just made: the next "h" is ignored.
+    bool neglectOpenBB = false;
+    // The identity token of the peer as received, or empty.
+    QString connectedTo;
+    // Visibility of the game buttons from before the code overlay was shown.
+    bool onthEvenOdd = false;
+    bool onthBtnBump = false;
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildPanel();
+    QWidget *createControl(const PanelLayout::Control &control, QWidget *parent);
+    void connectControl(const PanelLayout::Control &control, QWidget *widget);
+    void placeAnchoredControls();
+
+    void activated();
+    void closing();
+
+    // Control handlers.
+    void btnHole_Pressed(int index);
+    void testButton_Pressed(const QString &command);
+    void partialOpening_Pressed(const QString &command);
+    void knob_MouseDown(const QPoint &position);
+    void btnClear_Pressed();
+    void btnAsciiHex_Pressed();
+
+    void releaseHoles(int first, int step);
+    void interpret(const QString &message);
+
+    Pelvoran m_link;
+    TrafficModel *m_traffic = nullptr;
+
+    QWidget *m_panel = nullptr;
+    QWidget *rectPF = nullptr;
+    std::array<QPushButton *, 26> btnHole{}; // index 1 to 25
+    QButtonGroup *m_holes = nullptr;
+    OvalButton *ovYellowROlight = nullptr;
+    OvalButton *ovRedROlight = nullptr;
+    OvalButton *ovTurningKnop = nullptr;
+    QLabel *stBalnr = nullptr;
+    QLabel *stVersioninfo = nullptr;
+    QPushButton *btnBump = nullptr;
+    QPushButton *btnBallboardOpen = nullptr;
+    QPushButton *btnBallboardOpenOdd = nullptr;
+    QPushButton *btnBallboardOpenEven = nullptr;
+    QPushButton *btnAsciiHex = nullptr;
+    TrafficView *lbComm = nullptr;
+    QComboBox *pumPoort = nullptr;
+    QComboBox *pumBaud = nullptr;
+    QComboBox *pumParity = nullptr;
+    QComboBox *pumStopbits = nullptr;
+    PanelCanvas *cnvCodepict = nullptr;
+    QTimer *timWatchdog = nullptr;
+};
