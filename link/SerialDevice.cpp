@@ -1,0 +1,4 @@
+// SPDX-License-Identifier: MIT
+#include "link/SerialDevice.h"
+
+SerialDevice::~SerialDevice() = default;

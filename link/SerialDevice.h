@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "link/SerialSettings.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+// A serial port as the link needs it. The real one wraps QSerialPort; tests use
+// SerialFakeDevice or a pseudo-terminal pair. Failures are results, never
+// exceptions: open() and write() return false and errorString() says why.
+class SerialDevice : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~SerialDevice() override;
+
+    // Opens the device by its name ("ttyUSB0", "COM3") or its path, closing any
+    // port open before, and applies every setting. Fails, leaving the port
+    // closed, when the device is missing or busy or a setting is refused.
+    virtual bool open(const QString &name, const SerialSettings &settings) = 0;
+    // Does nothing when the port is not open.
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    // The name given to the last open().
+    virtual QString name() const = 0;
+    virtual QString errorString() const = 0;
+
+    // Everything received and not yet read.
+    virtual QByteArray readAll() = 0;
+    // Writes, flushes and waits briefly until the bytes have left; false when
+    // the port is not open or refused them.
+    virtual bool write(const QByteArray &bytes) = 0;
+
+signals:
+    // New bytes wait to be read.
+    void readyRead();
+    // The port failed while open (adapter unplugged, far end of a pair gone)
+    // and has been closed; raised once per opening.
+    void lost(const QString &reason);
+};

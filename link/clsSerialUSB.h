@@ -1,0 +1,130 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "link/SerialDevice.h"
+#include "link/SerialSettings.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+class Pelvoran;
+
+// The serial link's port and its receiver: opens and writes the port and cuts
+// the bytes received into the link's messages, in order:
+// - a single character, each byte its own character (Latin-1, so a balls byte
+//   keeps its value); a run of "?" waiting together is one probe;
+// - a brace frame, "{" up to the first "}";
+// - a star frame, "* " up to the first " *" ("* *" is one whole frame).
+// A frame whose end has not come waits at most kFrameWait from the arrival of
+// its first byte; then that byte is a single character and cutting goes on
+// behind it, so a stray "{" never stalls the link. Long bursts are cut in
+// slices with a turn of the event loop between them.
+//
+// Bytes that arrive while the link module's serialDeviceInitialized is false
+// (the port left open after "Close Serial port") are read and dropped. The
+// owner sets that flag; this class clears it only when the port is lost.
+class clsSerialUSB : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds kFrameWait{1000};
+    // A slice ends after this many messages or this long, whichever comes first.
+    static constexpr int kSliceMessages = 4096;
+    static constexpr std::chrono::milliseconds kSliceTime{8};
+
+    // A monotonic clock in milliseconds; tests replace it.
+    using Clock = std::function<qint64()>;
+
+    explicit clsSerialUSB(Pelvoran &link, std::unique_ptr<SerialDevice> device, QObject *parent = nullptr);
+    // With the system's serial port.
+    explicit clsSerialUSB(Pelvoran &link, QObject *parent = nullptr);
+    ~clsSerialUSB() override;
+
+    // Opens a device by its row text or path with the settings given, closing
+    // the port open before; false, with errorString(), when it cannot.
+    bool open(const QString &name, const SerialSettings &settings);
+    // Opens the last device again with its settings (after the focus returns).
+    bool reopen();
+    // Closes the port; closing a closed port does nothing.
+    void close();
+    bool isOpen() const;
+    // The device and settings of the last open(), whether it succeeded or not.
+    QString portName() const;
+    SerialSettings settings() const;
+    QString errorString() const;
+
+    // Writes the text, one byte per character, flushes and waits briefly until
+    // it has left. False when the port is not open or refused it.
+    bool write(const QString &text);
+
+    // The end of the frame being awaited, " *" or "}"; empty while none is.
+    QString rsuTerminator() const;
+    // True while received bytes wait for the next slice of cutting.
+    bool hasBacklog() const;
+    void setClock(Clock clock);
+    SerialDevice &device() const;
+
+public slots:
+    // The received-data notification: reads what arrived and cuts every
+    // complete message waiting.
+    void handleReceived();
+    // Ends the wait for an unfinished frame: its first byte becomes a single
+    // character and cutting goes on.
+    void rsuTimedOut();
+
+signals:
+    // A single-character message, for the panel.
+    void MessageReceived(const QString &message);
+    // A brace frame, braces included.
+    void Connected(const QString &frame);
+    // A star frame, both markers included.
+    void MultibyteStringReceived(const QString &frame);
+    // The port failed while open and has been closed; serialDeviceInitialized
+    // is false already. Raised once per loss.
+    void PortLost(const QString &name, const QString &reason);
+
+private:
+    void readStringUntil(const QString &terminator, std::chrono::milliseconds timeout);
+    void beginFrame(const QString &terminator);
+    void cut();
+    void continueCutting();
+    bool takeAwaitedFrame();
+    void takeSingle();
+    void dropInput();
+    void compact();
+    void deviceLost(const QString &reason);
+    qint64 arrivalOfFront() const;
+    qint64 frontOffset() const { return m_base + m_pos; }
+
+    Pelvoran &m_link;
+    std::unique_ptr<SerialDevice> m_device;
+    SerialSettings m_settings;
+    Clock m_clock;
+
+    // Received bytes not yet cut start at m_pos; m_base counts the bytes
+    // removed before m_buffer, so that offsets stay valid across compaction.
+    QByteArray m_buffer;
+    qsizetype m_pos = 0;
+    qint64 m_base = 0;
+    // When each chunk arrived: the offset just past its last byte and the time.
+    struct Arrival
+    {
+        qint64 end;
+        qint64 time;
+    };
+    QList<Arrival> m_arrivals;
+
+    QString m_rsuTerminator;
+    QByteArray m_terminatorBytes;
+    qint64 m_searchFrom = 0;
+    QTimer m_frameWait;
+    bool m_frameExpired = false;
+    bool m_cutting = false;
+    bool m_slicePosted = false;
+};
