@@ -1,3 +1,5 @@
 # SPDX-License-Identifier: MIT
 marquelle_add_test(tst_SerialSettings tst_SerialSettings.cpp)
 marquelle_add_test(tst_clsSerialUSB tst_clsSerialUSB.cpp)
+marquelle_add_test(tst_SerialQtDevice tst_SerialQtDevice.cpp)
+marquelle_add_test(tst_SerialSystemDeviceList tst_SerialSystemDeviceList.cpp)
