@@ -304,7 +304,33 @@ void winMain::closeEvent(QCloseEvent *event)
 
 void winMain::closing()
 {
+    // Every step runs even when one before it failed: a missing shared
+    // folder must not cost the user the settings written below.
     send(Proto::kDisconnect);
+    if (clsQMXlocalControl *local = m_link.QMXlocalControl.get())
+        local->writeClosingNotice();
+    timWatchdog->stop();
+}
+
+bool winMain::FileConnectlocal_Action()
+{
+    if (clsQMXlocalControl *local = m_link.QMXlocalControl.get())
+        local->connectLocal();
+    else
+        send(Proto::kProbe);
+    return true;
+}
+
+bool winMain::FileDisconnectlocal_Action()
+{
+    if (clsQMXlocalControl *local = m_link.QMXlocalControl.get())
+        local->closeByUser();
+    else
+        send(Proto::kDisconnect);
+    updateSpecialInterface(QString(), false);
+    connectedTo.clear();
+    setWindowTitle(clsQMXlocalControl::kTitleClosed);
+    return true;
 }
 
 void winMain::send(const QString &command)

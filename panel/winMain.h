@@ -40,6 +40,10 @@ public:
     void setLinkTitle(const QString &title) override;
     void updateSpecialInterface(const QString &name, bool on);
 
+    // "Open local connection" and "Close local connection".
+    bool FileConnectlocal_Action();
+    bool FileDisconnectlocal_Action();
+
     Pelvoran &link() { return m_link; }
     TrafficModel *trafficModel() const { return m_traffic; }
 

@@ -1,0 +1,155 @@
+// SPDX-License-Identifier: MIT
+#include "app/App.h"
+#include "app/UserFolders.h"
+#include "link/clsQMXlocalControl.h"
+#include "panel/TrafficModel.h"
+#include "panel/winMain.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <QTimer>
+
+// The main window's opening, activation and closing with the local link, in
+// the per-user folders of the test run.
+class tst_MainWindowLifecycle : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void firstActivationProbes();
+    void closingSendsTheNoticeAfterEverythingQueued();
+    void closingWithoutTheSharedFolderStillStopsTheLink();
+    void localConnectionActions();
+
+private:
+    static QString exchange(const char *file) { return QDir(UserFolders::exchangeFolder()).filePath(QLatin1String(file)); }
+    static QStringList linesOf(const QString &path)
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    QStringList sentRows() const
+    {
+        QStringList sent;
+        const TrafficModel *m = m_window->trafficModel();
+        for (int row = 0; row < m->rowCount(); ++row) {
+            const QVariant out = m->data(m->index(row, 1), Qt::UserRole);
+            if (out.isValid())
+                sent << out.toString();
+        }
+        return sent;
+    }
+    void start()
+    {
+        m_window->opening();
+        m_window->show();
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+    }
+
+    winMain *m_window = nullptr;
+};
+
+void tst_MainWindowLifecycle::init()
+{
+    QDir(UserFolders::exchangeFolder()).removeRecursively();
+    m_window = new winMain;
+}
+
+void tst_MainWindowLifecycle::cleanup()
+{
+    delete m_window;
+    m_window = nullptr;
+}
+
+void tst_MainWindowLifecycle::firstActivationProbes()
+{
+    QVERIFY(QDir().mkpath(UserFolders::exchangeFolder()));
+    // A left-over outgoing file of an earlier run is not delivered.
+    QFile leftOver(exchange("fromQMX"));
+    QVERIFY(leftOver.open(QIODevice::WriteOnly));
+    leftOver.write("old\n");
+    leftOver.close();
+
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Not connected"));
+    start();
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Ready for local communication"));
+    QCOMPARE(sentRows(), QStringList{"?"});
+    QVERIFY(!QFile::exists(exchange("fromQMX")));
+
+    m_window->link().QMXlocalControl->timWatchdog();
+    QCOMPARE(linesOf(exchange("fromQMX")), QStringList{"?"});
+}
+
+void tst_MainWindowLifecycle::closingSendsTheNoticeAfterEverythingQueued()
+{
+    QVERIFY(QDir().mkpath(UserFolders::exchangeFolder()));
+    start();
+    clsQMXlocalControl *local = m_window->link().QMXlocalControl.get();
+    local->timWatchdog();
+    // Commands clicked in the last moments before closing, not yet written.
+    m_window->findChild<QAbstractButton *>(QStringLiteral("btnCoinIn"))->click();
+    m_window->findChild<QAbstractButton *>(QStringLiteral("btnCoinIn10"))->click();
+
+    QVERIFY(m_window->close());
+    QCOMPARE(sentRows().constLast(), QStringLiteral("\\"));
+    // Everything reaches the peer once, in order, the notice last.
+    QCOMPARE(linesOf(exchange("fromQMX")), (QStringList{"?", "0", ")", "\\"}));
+    QVERIFY(!local->timSyncLocalCommands.isActive());
+    QVERIFY(!m_window->findChild<QTimer *>(QStringLiteral("timWatchdog"))->isActive());
+}
+
+void tst_MainWindowLifecycle::closingWithoutTheSharedFolderStillStopsTheLink()
+{
+    start();
+    QVERIFY(m_window->link().QMXlocalControl->isActive);
+    QVERIFY(m_window->close());
+    QCOMPARE(sentRows().constLast(), QStringLiteral("\\"));
+    QVERIFY(!QDir(UserFolders::exchangeFolder()).exists());
+    QVERIFY(!m_window->link().QMXlocalControl->timSyncLocalCommands.isActive());
+}
+
+void tst_MainWindowLifecycle::localConnectionActions()
+{
+    start();
+    clsQMXlocalControl *local = m_window->link().QMXlocalControl.get();
+    m_window->handleReceived(QStringLiteral("{HiFi}"));
+    QVERIFY(!m_window->findChild<QWidget *>(QStringLiteral("btnBump"))->isHidden());
+    local->commandsToSend.clear();
+
+    QVERIFY(m_window->FileDisconnectlocal_Action());
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Local connection closed"));
+    QCOMPARE(m_window->connectedTo, QString());
+    QVERIFY(m_window->findChild<QWidget *>(QStringLiteral("btnBump"))->isHidden());
+    QCOMPARE(local->commandsToSend, QStringList{"\\"});
+    QVERIFY(!local->isActive);
+    // Incoming files are still taken up while closed by the user.
+    QVERIFY(local->timSyncLocalCommands.isActive());
+
+    // While closed, the probe of "Open local connection" is only listed.
+    local->commandsToSend.clear();
+    QVERIFY(m_window->FileConnectlocal_Action());
+    QCOMPARE(sentRows().constLast(), QStringLiteral("?"));
+    QCOMPARE(local->commandsToSend, QStringList());
+
+    // The next activation makes the transport active again, with a probe.
+    local->update();
+    QVERIFY(local->isActive);
+    QCOMPARE(local->commandsToSend, QStringList{"?"});
+    QVERIFY(m_window->FileConnectlocal_Action());
+    QCOMPARE(local->commandsToSend, (QStringList{"?", "?"}));
+}
+
+int main(int argc, char *argv[])
+{
+    App::prepareProcess();
+    App app(argc, argv);
+    tst_MainWindowLifecycle test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_MainWindowLifecycle.moc"
