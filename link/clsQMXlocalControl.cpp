@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <array>
+
 namespace {
 
 const QString kIncoming = QStringLiteral("toQMX");
@@ -19,6 +21,17 @@ const QString kOutgoing = QStringLiteral("fromQMX");
 // so that a balls byte written raw arrives as the character with that code.
 QString decodeLine(QStringDecoder &utf8, QByteArrayView line)
 {
+    // Nearly every message is one ASCII character: share one string for each
+    // instead of making 100,000 copies of "q".
+    static const std::array<QString, 128> single = [] {
+        std::array<QString, 128> texts;
+        for (char16_t c = 0; c < 128; ++c)
+            texts[c] = QString(QChar(c));
+        return texts;
+    }();
+    if (line.size() == 1 && uchar(line.front()) < 128)
+        return single[uchar(line.front())];
+
     utf8.resetState();
     QString text = utf8(line);
     if (!utf8.hasError())
@@ -88,11 +101,13 @@ void clsQMXlocalControl::update()
 
 clsQMXlocalControl::TickResult clsQMXlocalControl::timWatchdog()
 {
+    QElapsedTimer tick;
+    tick.start();
     TickResult result = TickResult::Completed;
     if (!takeUpIncoming()) {
         result = TickResult::IncomingFailed;
     } else {
-        handOverSlice();
+        handOverSlice(tick);
         if (!commandsToSend.isEmpty()) {
             if (appendLines(commandsToSend))
                 commandsToSend.clear();
@@ -179,15 +194,14 @@ bool clsQMXlocalControl::readAndDelete(const QString &path)
     return true;
 }
 
-void clsQMXlocalControl::handOverSlice()
+// The slice ends when the tick, file reading included, has used its budget.
+void clsQMXlocalControl::handOverSlice(const QElapsedTimer &tick)
 {
-    QElapsedTimer slice;
-    slice.start();
     // At least one message per tick, so that a slow panel still makes progress.
     while (!commandsReceived.isEmpty()) {
         // Taken off before it is handed over: a message is never handed twice.
         m_host.handleReceived(commandsReceived.takeFirst());
-        if (std::chrono::nanoseconds(slice.nsecsElapsed()) >= m_sliceBudget)
+        if (std::chrono::nanoseconds(tick.nsecsElapsed()) >= m_sliceBudget)
             break;
     }
 }
@@ -196,11 +210,7 @@ void clsQMXlocalControl::handOverSlice()
 // Text mode gives the platform's line end.
 bool clsQMXlocalControl::appendLines(const QStringList &lines)
 {
-    QByteArray bytes;
-    for (const QString &line : lines) {
-        bytes += line.toUtf8();
-        bytes += '\n';
-    }
+    const QByteArray bytes = (lines.join(u'\n') + u'\n').toUtf8();
     QFile file(m_folder.filePath(kOutgoing));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
         return false;

@@ -9,6 +9,7 @@
 #include <chrono>
 
 class LinkHost;
+class QElapsedTimer;
 class Pelvoran;
 
 // The local transport: exchanges small text files with another program in the
@@ -20,9 +21,10 @@ class clsQMXlocalControl : public QObject
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds kTick{50};
-    // Longest time one tick spends handing messages to the panel, so that a
-    // huge incoming file never stalls the window; the rest waits for the next
-    // tick, which then comes as soon as the window has handled its events.
+    // Time after which a tick stops handing messages to the panel, counted
+    // from its start, so that a huge incoming file never stalls the window;
+    // the rest waits for the next tick, which then comes as soon as the
+    // window has handled its events.
     static constexpr std::chrono::milliseconds kSliceBudget{35};
 
     static inline const QString kTitleReady = QStringLiteral("Ready for local communication");
@@ -75,7 +77,7 @@ public:
 private:
     bool takeUpIncoming();
     bool readAndDelete(const QString &path);
-    void handOverSlice();
+    void handOverSlice(const QElapsedTimer &tick);
     bool appendLines(const QStringList &lines);
 
     Pelvoran &m_link;
