@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/App.h"
 
+#include "panel/winMain.h"
+
 #include <QPalette>
 #include <QStyleFactory>
 
@@ -62,4 +64,15 @@ QPalette App::lightPalette()
     p.setColor(QPalette::Disabled, QPalette::Base, window);
     p.setColor(QPalette::Disabled, QPalette::Highlight, QColor(0x91, 0x91, 0x91));
     return p;
+}
+
+std::unique_ptr<winMain> App::openMainWindow()
+{
+    auto window = std::make_unique<winMain>();
+    window->opening();
+    window->show();
+    // Without a window manager nothing else activates the window, and the
+    // first probe on the local link waits for that.
+    window->activateWindow();
+    return window;
 }

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <QApplication>
+#include <memory>
+
+class winMain;
 
 // The application object: version data, the light look forced for the whole
 // process, and the one place that catches what escapes an event handler.
@@ -30,4 +33,7 @@ public:
     bool notify(QObject *receiver, QEvent *event) override;
 
     static QPalette lightPalette();
+
+    // Creates the main window, runs its opening, shows it and makes it active.
+    static std::unique_ptr<winMain> openMainWindow();
 };

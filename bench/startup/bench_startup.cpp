@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: MIT
+// Process start to first paint, median of 20 alternating runs each of the
+// program's start-up and of an empty Qt Widgets window.
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+double firstPaintMs(const QString &program)
+{
+    QProcess process;
+    process.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    process.start(program, {});
+    while (process.waitForReadyRead(10000)) {
+        if (process.readAll().contains("painted"))
+            break;
+    }
+    const double ms = timer.nsecsElapsed() / 1e6;
+    process.waitForFinished(10000);
+    return ms;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QDir here(QCoreApplication::applicationDirPath());
+    const QString panel = here.filePath(QStringLiteral("bench_startup_panel"));
+    const QString empty = here.filePath(QStringLiteral("bench_startup_empty"));
+    firstPaintMs(panel); // warm the file cache
+    firstPaintMs(empty);
+    std::vector<double> panelMs, emptyMs;
+    for (int i = 0; i < 20; ++i) {
+        panelMs.push_back(firstPaintMs(panel));
+        emptyMs.push_back(firstPaintMs(empty));
+    }
+    const double p = median(panelMs), e = median(emptyMs);
+    const bool ok = p <= 1.5 * e;
+    std::printf("start-up to first paint: panel %.1f ms, empty window %.1f ms, ratio %.2f (goal <= 1.5)  %s\n", p, e,
+                p / e, ok ? "PASS" : "FAIL");
+    return ok ? 0 : 1;
+}
