@@ -199,7 +199,8 @@ int main(int argc, char **argv)
 
     const double seconds = milliseconds(floodEnd - floodStart) / 1000.0;
     const double rate = received / seconds;
-    std::printf("flood of %d single characters: %d delivered, %d lost, %d wrong, in %.3f s (writer done after %.3f s)\n",
+    std::printf("flood of %d single characters: %d delivered, %d lost, %d wrong, in %.3f s"
+                " (writer done after %.3f s)\n",
                 kMessages, received, kMessages - received, wrong, seconds,
                 milliseconds(floodLastWrite - floodStart) / 1000.0);
     std::printf("  rate %.0f messages/s (goal >= %.0f: %s)\n", rate, kRateGoal, verdict(rate >= kRateGoal));

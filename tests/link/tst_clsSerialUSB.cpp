@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "link/Pelvoran.h"
 #include "link/SerialFakeDevice.h"
+#include "link/SerialPtyPair.h"
 #include "link/clsSerialUSB.h"
 
+#include <QSerialPort>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -47,9 +49,11 @@ struct Rig
     Rig()
     {
         serial.setClock([this] { return now; });
-        QObject::connect(&serial, &clsSerialUSB::MessageReceived, [this](const QString &m) { events << single(m.at(0)); });
-        QObject::connect(&serial, &clsSerialUSB::Connected, [this](const QString &f) { events << brace(f); });
-        QObject::connect(&serial, &clsSerialUSB::MultibyteStringReceived, [this](const QString &f) { events << star(f); });
+        QObject::connect(&serial, &clsSerialUSB::MessageReceived,
+                         [this](const QString &message) { events << single(message.at(0)); });
+        QObject::connect(&serial, &clsSerialUSB::Connected, [this](const QString &frame) { events << brace(frame); });
+        QObject::connect(&serial, &clsSerialUSB::MultibyteStringReceived,
+                         [this](const QString &frame) { events << star(frame); });
         serial.open(QStringLiteral("ttyFAKE0"), SerialSettings());
         link.serialDeviceInitialized = true;
     }
@@ -87,6 +91,7 @@ private slots:
     void bytesArrivingInsideAHandlerKeepTheirOrder();
     void lostPortIsReportedOnceAndForgetsInput();
     void opensWritesAndReopens();
+    void pseudoTerminalPairAnswersAProbeAndFollowsLossAndReturn();
 };
 
 void tst_clsSerialUSB::cutsMessages_data()
@@ -163,7 +168,8 @@ void tst_clsSerialUSB::framesSplitAnywhereCutTheSame()
             Rig rig;
             rig.play({stream.left(first), stream.mid(first, second - first), stream.mid(second)});
             if (rig.events != expected)
-                QFAIL(qPrintable(QStringLiteral("split at %1 and %2: %3").arg(first).arg(second).arg(rig.events.join(u'|'))));
+                QFAIL(qPrintable(
+                    QStringLiteral("split at %1 and %2: %3").arg(first).arg(second).arg(rig.events.join(u'|'))));
         }
     }
 }
@@ -190,7 +196,8 @@ void tst_clsSerialUSB::waitCountsFromTheFirstByte()
     together.now = 1000;
     together.serial.rsuTimedOut();
     QCOMPARE(together.events, singles("{"));
-    QTRY_COMPARE(together.events, singles("{{x"));
+    // Well under the full wait: the timer was armed for the time left, none.
+    QTRY_COMPARE_WITH_TIMEOUT(together.events, singles("{{x"), 500);
     QVERIFY(together.serial.rsuTerminator().isEmpty());
 }
 
@@ -297,6 +304,56 @@ void tst_clsSerialUSB::opensWritesAndReopens()
     QVERIFY(!rig.serial.isOpen());
     QVERIFY(!rig.serial.errorString().isEmpty());
     QCOMPARE(rig.serial.portName(), QStringLiteral("ttyGONE"));
+}
+
+void tst_clsSerialUSB::pseudoTerminalPairAnswersAProbeAndFollowsLossAndReturn()
+{
+    SerialPtyPair pair;
+    QVERIFY2(pair.start(), qPrintable(pair.errorString()));
+    Pelvoran link;
+    clsSerialUSB serial(link);
+    QVERIFY2(serial.open(pair.pathA(), SerialSettings(15, QSerialPort::NoParity, QSerialPort::OneStop)),
+             qPrintable(serial.errorString()));
+    link.serialDeviceInitialized = true;
+    // Stands in for the panel's answer to a probe.
+    connect(&serial, &clsSerialUSB::MessageReceived, this, [&serial](const QString &message) {
+        if (message == QStringLiteral("?")) {
+            serial.write(QStringLiteral("{Dovrenkast}"));
+            serial.write(QStringLiteral("?"));
+        }
+    });
+    QStringList tokens;
+    connect(&serial, &clsSerialUSB::Connected, this, [&tokens](const QString &frame) { tokens << frame; });
+    QSignalSpy lost(&serial, &clsSerialUSB::PortLost);
+
+    QSerialPort peer;
+    QByteArray answers;
+    connect(&peer, &QSerialPort::readyRead, this, [&] { answers += peer.readAll(); });
+    peer.setPortName(pair.pathB());
+    QVERIFY(peer.open(QIODevice::ReadWrite));
+    peer.write("???{HiFi}");
+    QTRY_COMPARE(tokens, QStringList{QStringLiteral("{HiFi}")});
+    QTRY_COMPARE(answers, QByteArray("{Dovrenkast}?"));
+    QTest::qWait(50);
+    QCOMPARE(answers, QByteArray("{Dovrenkast}?"));
+
+    peer.close();
+    pair.stop();
+    QTRY_COMPARE(lost.size(), 1);
+    QCOMPARE(lost.at(0).at(0).toString(), pair.pathA());
+    QVERIFY(!serial.isOpen());
+    QVERIFY(!link.serialDeviceInitialized);
+    QTest::qWait(100);
+    QCOMPARE(lost.size(), 1);
+
+    // The pair comes back under the same names.
+    QVERIFY2(pair.start(), qPrintable(pair.errorString()));
+    QVERIFY2(serial.reopen(), qPrintable(serial.errorString()));
+    link.serialDeviceInitialized = true;
+    answers.clear();
+    QVERIFY(peer.open(QIODevice::ReadWrite));
+    peer.write("?");
+    QTRY_COMPARE(answers, QByteArray("{Dovrenkast}?"));
 }
 
 QTEST_GUILESS_MAIN(tst_clsSerialUSB)
