@@ -232,7 +232,9 @@ QString XMLDictionary::formatReal(double value, bool plist)
         whole.clear();
     // Property-list readers accept only the point.
     const QString separator = plist ? QStringLiteral(".") : QLocale().decimalPoint();
-    return (value < 0 ? QStringLiteral("-") : QString()) + whole + separator + fraction;
+    // The sign follows the value's sign bit, so that a tiny negative value
+    // written as "-.0" reads back to a value written the same way.
+    return (std::signbit(value) ? QStringLiteral("-") : QString()) + whole + separator + fraction;
 }
 
 QString XMLDictionary::withoutIllegalCharacters(const QString &text)

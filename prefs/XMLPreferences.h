@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "prefs/PrefDictionary.h"
+#include "prefs/PrefValue.h"
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+// The user's settings between runs: string, integer and Boolean values and
+// window geometries under string keys, kept in one dictionary and saved to
+// "<executable file name>.pref" in the per-user preferences folder. Opened
+// once by the main window's opening, written once by its closing.
+class XMLPreferences
+{
+public:
+    // Shows a message with an OK button.
+    using MessageFunction = std::function<void(const QString &text)>;
+    // Asks a Yes/No question; true for Yes.
+    using QuestionFunction = std::function<bool(const QString &text)>;
+    // Whether the Shift key is held down at this moment.
+    using ShiftFunction = std::function<bool()>;
+
+    enum ReleaseStage { Development = 0, Alpha = 1, Beta = 2, Final = 3 };
+
+    XMLPreferences();
+
+    void initialize();
+    void InitPrefFile(const QString &name);
+
+    QString GetPrefString(const QString &key, const QString &defaultValue);
+    qint64 GetPrefInteger(const QString &key, qint64 defaultValue);
+    void SetPrefString(const QString &key, const QString &value);
+    void SetPrefInteger(const QString &key, qint64 value);
+    void SetPrefBoolean(const QString &key, bool value);
+    void GetPrefWindow(const QString &key, QWidget *window);
+    void SetPrefWindow(const QString &key, QWidget *window);
+    void WritePrefFile();
+
+    bool NotInitialized();
+    void ErrorInitMsg();
+    bool RightType(const QString &key, const PrefValue &value);
+
+    // The build's stage by default; the diagnostic messages show below Final.
+    int releaseStage() const { return m_releaseStage; }
+    void setReleaseStage(int stage) { m_releaseStage = stage; }
+    // Qt's message box, Yes/No question and keyboard state by default.
+    void setMessageFunction(MessageFunction show) { m_showMessage = std::move(show); }
+    void setQuestionFunction(QuestionFunction ask) { m_askQuestion = std::move(ask); }
+    void setShiftFunction(ShiftFunction shiftHeld) { m_shiftHeld = std::move(shiftHeld); }
+
+    // The file in use; empty until the store is opened.
+    QString prefFilePath() const { return m_prefFile; }
+    // "<executable file name>.pref".
+    static QString defaultFileName();
+
+private:
+    void showPreRelease(const QString &text);
+    static const QString &lineEnd();
+
+    PrefDictionaryPtr m_prefs;
+    QString m_prefFile;
+    bool m_notReadyShown = false;
+    bool m_writeFailureShown = false;
+    int m_releaseStage;
+    MessageFunction m_showMessage;
+    QuestionFunction m_askQuestion;
+    ShiftFunction m_shiftHeld;
+};
