@@ -1,19 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "prefs/PrefDictionary.h"
 
-bool PrefDictionary::hasKey(const PrefValue &key) const
-{
-    return m_index.contains(signature(key));
-}
+bool PrefDictionary::hasKey(const PrefValue &key) const { return m_index.contains(signature(key)); }
 
-PrefValue PrefDictionary::value(const PrefValue &key) const
-{
+PrefValue PrefDictionary::value(const PrefValue &key) const {
     const auto found = m_index.constFind(signature(key));
     return found == m_index.cend() ? PrefValue() : m_entries.at(*found).second;
 }
 
-void PrefDictionary::insert(const PrefValue &key, const PrefValue &value)
-{
+void PrefDictionary::insert(const PrefValue &key, const PrefValue &value) {
     const QString sig = signature(key);
     const auto found = m_index.constFind(sig);
     if (found != m_index.cend()) {
@@ -24,8 +19,7 @@ void PrefDictionary::insert(const PrefValue &key, const PrefValue &value)
     m_entries.append({key, value});
 }
 
-bool PrefDictionary::remove(const PrefValue &key)
-{
+bool PrefDictionary::remove(const PrefValue &key) {
     const auto found = m_index.constFind(signature(key));
     if (found == m_index.cend())
         return false;
@@ -36,14 +30,12 @@ bool PrefDictionary::remove(const PrefValue &key)
     return true;
 }
 
-void PrefDictionary::clear()
-{
+void PrefDictionary::clear() {
     m_entries.clear();
     m_index.clear();
 }
 
-QString PrefDictionary::signature(const PrefValue &key)
-{
+QString PrefDictionary::signature(const PrefValue &key) {
     // Equal keys must give equal signatures: the two integer widths share one
     // tag, and a date is told apart to the millisecond.
     switch (key.type()) {

@@ -11,8 +11,7 @@
 // A dictionary that keeps its entries in the order they were first stored.
 // Keys are values too (written as their text); two keys are the same when
 // they are equal values, so the integer 1 and the string "1" are two keys.
-class PrefDictionary
-{
+class PrefDictionary {
 public:
     static PrefDictionaryPtr create() { return std::make_shared<PrefDictionary>(); }
 

@@ -8,8 +8,7 @@
 #include <memory>
 
 // An ordered list of values; held by shared pointer, like a dictionary.
-class PrefList
-{
+class PrefList {
 public:
     static PrefListPtr create() { return std::make_shared<PrefList>(); }
 

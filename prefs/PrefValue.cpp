@@ -18,21 +18,18 @@ PrefValue::PrefValue(const QByteArray &value) : m_value(value) {}
 PrefValue::PrefValue(const QFileInfo &value) : m_value(value) {}
 PrefValue::PrefValue(const QColor &value) : m_value(value) {}
 
-PrefValue PrefValue::fromObject(const std::shared_ptr<const void> &object)
-{
+PrefValue PrefValue::fromObject(const std::shared_ptr<const void> &object) {
     PrefValue value;
     value.m_value = Object{object};
     return value;
 }
 
-PrefValue::Type PrefValue::type() const
-{
+PrefValue::Type PrefValue::type() const {
     // The alternatives of m_value stand in the order of Type.
     return static_cast<Type>(m_value.index());
 }
 
-int PrefValue::kindNumber() const
-{
+int PrefValue::kindNumber() const {
     switch (type()) {
     case Type::Nil:
         return KindNil;
@@ -62,15 +59,13 @@ int PrefValue::kindNumber() const
     return KindNil;
 }
 
-bool PrefValue::toBool() const
-{
+bool PrefValue::toBool() const {
     if (const bool *b = std::get_if<bool>(&m_value))
         return *b;
     return false;
 }
 
-qint64 PrefValue::toInt64() const
-{
+qint64 PrefValue::toInt64() const {
     if (const qint64 *i = std::get_if<qint64>(&m_value))
         return *i;
     if (const qint32 *i = std::get_if<qint32>(&m_value))
@@ -78,8 +73,7 @@ qint64 PrefValue::toInt64() const
     return 0;
 }
 
-double PrefValue::toDouble() const
-{
+double PrefValue::toDouble() const {
     if (const double *d = std::get_if<double>(&m_value))
         return *d;
     if (const float *f = std::get_if<float>(&m_value))
@@ -89,57 +83,49 @@ double PrefValue::toDouble() const
     return 0.0;
 }
 
-QDateTime PrefValue::toDateTime() const
-{
+QDateTime PrefValue::toDateTime() const {
     if (const QDateTime *d = std::get_if<QDateTime>(&m_value))
         return *d;
     return {};
 }
 
-QString PrefValue::toString() const
-{
+QString PrefValue::toString() const {
     if (const QString *s = std::get_if<QString>(&m_value))
         return *s;
     return {};
 }
 
-QByteArray PrefValue::toBytes() const
-{
+QByteArray PrefValue::toBytes() const {
     if (const QByteArray *b = std::get_if<QByteArray>(&m_value))
         return *b;
     return {};
 }
 
-QFileInfo PrefValue::toFile() const
-{
+QFileInfo PrefValue::toFile() const {
     if (const QFileInfo *f = std::get_if<QFileInfo>(&m_value))
         return *f;
     return {};
 }
 
-QColor PrefValue::toColour() const
-{
+QColor PrefValue::toColour() const {
     if (const QColor *c = std::get_if<QColor>(&m_value))
         return *c;
     return {};
 }
 
-PrefDictionaryPtr PrefValue::toDictionary() const
-{
+PrefDictionaryPtr PrefValue::toDictionary() const {
     if (const PrefDictionaryPtr *d = std::get_if<PrefDictionaryPtr>(&m_value))
         return *d;
     return {};
 }
 
-PrefListPtr PrefValue::toList() const
-{
+PrefListPtr PrefValue::toList() const {
     if (const PrefListPtr *l = std::get_if<PrefListPtr>(&m_value))
         return *l;
     return {};
 }
 
-const void *PrefValue::containerIdentity() const
-{
+const void *PrefValue::containerIdentity() const {
     if (const PrefDictionaryPtr *d = std::get_if<PrefDictionaryPtr>(&m_value))
         return d->get();
     if (const PrefListPtr *l = std::get_if<PrefListPtr>(&m_value))
@@ -149,8 +135,7 @@ const void *PrefValue::containerIdentity() const
     return nullptr;
 }
 
-QString PrefValue::keyText() const
-{
+QString PrefValue::keyText() const {
     switch (type()) {
     case Type::Nil:
         return {};
@@ -180,8 +165,7 @@ QString PrefValue::keyText() const
     return {};
 }
 
-bool PrefValue::operator==(const PrefValue &other) const
-{
+bool PrefValue::operator==(const PrefValue &other) const {
     if (isInteger() && other.isInteger())
         return toInt64() == other.toInt64();
     if (type() != other.type())

@@ -17,10 +17,24 @@ using PrefListPtr = std::shared_ptr<PrefList>;
 
 // One value of a preferences dictionary. Dictionaries and lists are held by
 // shared pointer, so storing the same container twice stores one object.
-class PrefValue
-{
+class PrefValue {
 public:
-    enum class Type { Nil, Boolean, Int32, Int64, Single, Double, Date, String, Dictionary, List, Bytes, File, Colour, Object };
+    enum class Type {
+        Nil,
+        Boolean,
+        Int32,
+        Int64,
+        Single,
+        Double,
+        Date,
+        String,
+        Dictionary,
+        List,
+        Bytes,
+        File,
+        Colour,
+        Object
+    };
 
     // The kind numbers the store compares and reports.
     enum KindNumber {
@@ -84,7 +98,7 @@ private:
         std::shared_ptr<const void> pointer;
         bool operator==(const Object &other) const { return pointer == other.pointer; }
     };
-    std::variant<std::monostate, bool, qint32, qint64, float, double, QDateTime, QString, PrefDictionaryPtr, PrefListPtr,
-                 QByteArray, QFileInfo, QColor, Object>
+    std::variant<std::monostate, bool, qint32, qint64, float, double, QDateTime, QString, PrefDictionaryPtr,
+                 PrefListPtr, QByteArray, QFileInfo, QColor, Object>
         m_value;
 };

@@ -14,22 +14,20 @@
 
 namespace {
 
-const QString kXmldictDoctype = QStringLiteral(
-    "<!DOCTYPE xmldict PUBLIC \"-//Orbanek//DTD XMLDICT 1.1//EN\" \"https://marquelle.example.org/dtd/xmldict-1.1.dtd\">");
-const QString kPlistDoctype = QStringLiteral(
-    "<!DOCTYPE plist PUBLIC \"-//Apple Computer//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">");
+const QString kXmldictDoctype = QStringLiteral("<!DOCTYPE xmldict PUBLIC \"-//Orbanek//DTD XMLDICT 1.1//EN\" "
+                                               "\"https://marquelle.example.org/dtd/xmldict-1.1.dtd\">");
+const QString kPlistDoctype = QStringLiteral("<!DOCTYPE plist PUBLIC \"-//Apple Computer//DTD PLIST 1.0//EN\" "
+                                             "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">");
 
 constexpr int kBase64LineLength = 45;
 
-bool named(const QDomElement &element, QLatin1String name)
-{
+bool named(const QDomElement &element, QLatin1String name) {
     return element.tagName().compare(name, Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
 
-const QString &XMLDictionary::lineEnd()
-{
+const QString &XMLDictionary::lineEnd() {
 #ifdef Q_OS_WIN
     static const QString end = QStringLiteral("\r\n");
 #else
@@ -40,11 +38,10 @@ const QString &XMLDictionary::lineEnd()
 
 // ---- writing ----
 
-QDomDocument XMLDictionary::ExportXML(const PrefDictionaryPtr &dictionary, bool plist)
-{
+QDomDocument XMLDictionary::ExportXML(const PrefDictionaryPtr &dictionary, bool plist) {
     QDomDocument document;
-    document.appendChild(
-        document.createProcessingInstruction(QStringLiteral("xml"), QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
+    document.appendChild(document.createProcessingInstruction(QStringLiteral("xml"),
+                                                              QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
     const PrefValue container(dictionary ? dictionary : PrefDictionary::create());
     QDomElement root = document.createElement(plist ? QStringLiteral("plist") : QStringLiteral("xmldict"));
     root.setAttribute(QStringLiteral("version"), QStringLiteral("1.0"));
@@ -63,8 +60,7 @@ QDomDocument XMLDictionary::ExportXML(const PrefDictionaryPtr &dictionary, bool 
     return document;
 }
 
-QString XMLDictionary::ExportXMLString(const PrefDictionaryPtr &dictionary, bool plist)
-{
+QString XMLDictionary::ExportXMLString(const PrefDictionaryPtr &dictionary, bool plist) {
     // The tree holds LF only: the DOM would write a CR in a text node as a
     // character reference, which is right inside strings but not between lines.
     QString text = ExportXML(dictionary, plist).toString(-1);
@@ -84,8 +80,7 @@ QString XMLDictionary::ExportXMLString(const PrefDictionaryPtr &dictionary, bool
     return text;
 }
 
-bool XMLDictionary::SaveXML(const PrefDictionaryPtr &dictionary, const QFileInfo &file, bool plist)
-{
+bool XMLDictionary::SaveXML(const PrefDictionaryPtr &dictionary, const QFileInfo &file, bool plist) {
     // QSaveFile writes beside the target and replaces it only once the whole
     // text is on disk, so a failed write never leaves a truncated file.
     QSaveFile out(file.absoluteFilePath());
@@ -101,15 +96,13 @@ bool XMLDictionary::SaveXML(const PrefDictionaryPtr &dictionary, const QFileInfo
     return out.commit();
 }
 
-void XMLDictionary::ParseStorage(const PrefValue &container, QDomElement &element, bool plist)
-{
+void XMLDictionary::ParseStorage(const PrefValue &container, QDomElement &element, bool plist) {
     QSet<const void *> visited;
     ParseStorage(container, element, visited, 1, plist);
 }
 
 void XMLDictionary::ParseStorage(const PrefValue &container, QDomElement &element, QSet<const void *> &visited,
-                                 int depth, bool plist)
-{
+                                 int depth, bool plist) {
     // A container met a second time anywhere in one export is written empty:
     // that ends cycles and writes a shared container only once.
     const void *identity = container.containerIdentity();
@@ -137,8 +130,7 @@ void XMLDictionary::ParseStorage(const PrefValue &container, QDomElement &elemen
 }
 
 QDomElement XMLDictionary::valueElement(QDomDocument &document, const PrefValue &value, QSet<const void *> &visited,
-                                        int depth, bool plist)
-{
+                                        int depth, bool plist) {
     const auto element = [&document](const QString &name, const QString &text = QString()) {
         QDomElement e = document.createElement(name);
         if (!text.isEmpty())
@@ -163,8 +155,8 @@ QDomElement XMLDictionary::valueElement(QDomDocument &document, const PrefValue 
         return element(QStringLiteral("string"), withoutIllegalCharacters(value.toString()));
     case PrefValue::Type::Dictionary:
     case PrefValue::Type::List: {
-        QDomElement e = element(value.type() == PrefValue::Type::Dictionary ? QStringLiteral("dict")
-                                                                            : QStringLiteral("array"));
+        QDomElement e =
+            element(value.type() == PrefValue::Type::Dictionary ? QStringLiteral("dict") : QStringLiteral("array"));
         ParseStorage(value, e, visited, depth + 1, plist);
         return e;
     }
@@ -194,8 +186,7 @@ QDomElement XMLDictionary::valueElement(QDomDocument &document, const PrefValue 
     return element(empty);
 }
 
-void XMLDictionary::appendBase64Lines(QDomElement &element, const QByteArray &bytes, int depth)
-{
+void XMLDictionary::appendBase64Lines(QDomElement &element, const QByteArray &bytes, int depth) {
     const QString base64 = QString::fromLatin1(bytes.toBase64());
     QDomDocument document = element.ownerDocument();
     for (int at = 0; at < base64.size(); at += kBase64LineLength) {
@@ -205,8 +196,7 @@ void XMLDictionary::appendBase64Lines(QDomElement &element, const QByteArray &by
     }
 }
 
-void XMLDictionary::IndentNode(QDomNode node, int level, bool closing)
-{
+void XMLDictionary::IndentNode(QDomNode node, int level, bool closing) {
     QDomDocument document = node.ownerDocument();
     const QString indent = QLatin1Char('\n') + QString(level, QLatin1Char('\t'));
     node.parentNode().insertBefore(document.createTextNode(indent), node);
@@ -214,8 +204,7 @@ void XMLDictionary::IndentNode(QDomNode node, int level, bool closing)
         node.appendChild(document.createTextNode(indent));
 }
 
-QString XMLDictionary::formatReal(double value, bool plist)
-{
+QString XMLDictionary::formatReal(double value, bool plist) {
     if (std::isnan(value))
         return QStringLiteral("nan");
     if (std::isinf(value))
@@ -237,8 +226,7 @@ QString XMLDictionary::formatReal(double value, bool plist)
     return (std::signbit(value) ? QStringLiteral("-") : QString()) + whole + separator + fraction;
 }
 
-QString XMLDictionary::withoutIllegalCharacters(const QString &text)
-{
+QString XMLDictionary::withoutIllegalCharacters(const QString &text) {
     // A character XML 1.0 cannot carry, even as a reference, would make the
     // whole file unreadable: it is left out.
     QString out;
@@ -264,15 +252,13 @@ QString XMLDictionary::withoutIllegalCharacters(const QString &text)
 
 // ---- reading ----
 
-bool XMLDictionary::LoadXML(const PrefDictionaryPtr &dictionary, const QString &text)
-{
+bool XMLDictionary::LoadXML(const PrefDictionaryPtr &dictionary, const QString &text) {
     QXmlStreamReader reader(text);
     QDomDocument tree;
     return parseDocument(reader, tree) && LoadXML(dictionary, tree);
 }
 
-bool XMLDictionary::LoadXML(const PrefDictionaryPtr &dictionary, const QFileInfo &file)
-{
+bool XMLDictionary::LoadXML(const PrefDictionaryPtr &dictionary, const QFileInfo &file) {
     QFile in(file.absoluteFilePath());
     if (!in.open(QIODevice::ReadOnly))
         return false;
@@ -284,8 +270,7 @@ bool XMLDictionary::LoadXML(const PrefDictionaryPtr &dictionary, const QFileInfo
     return parseDocument(reader, tree) && LoadXML(dictionary, tree);
 }
 
-bool XMLDictionary::parseDocument(QXmlStreamReader &reader, QDomDocument &tree)
-{
+bool XMLDictionary::parseDocument(QXmlStreamReader &reader, QDomDocument &tree) {
     // The DOM's own parser drops whitespace-only text (a string of spaces
     // would come back empty), so the tree is built from the stream reader,
     // which reports every character.
@@ -339,8 +324,7 @@ bool XMLDictionary::parseDocument(QXmlStreamReader &reader, QDomDocument &tree)
     return !reader.hasError();
 }
 
-bool XMLDictionary::LoadXML(const PrefDictionaryPtr &dictionary, const QDomDocument &tree)
-{
+bool XMLDictionary::LoadXML(const PrefDictionaryPtr &dictionary, const QDomDocument &tree) {
     const QDomElement root = tree.documentElement();
     if (!dictionary || root.isNull())
         return false;
@@ -357,8 +341,7 @@ bool XMLDictionary::LoadXML(const PrefDictionaryPtr &dictionary, const QDomDocum
     return true;
 }
 
-void XMLDictionary::ParseXML(const QDomElement &element, const PrefValue &container)
-{
+void XMLDictionary::ParseXML(const QDomElement &element, const PrefValue &container) {
     std::optional<QString> pendingKey;
     for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
         if (!pendingKey && named(child, QLatin1String("key"))) {
@@ -374,8 +357,7 @@ void XMLDictionary::ParseXML(const QDomElement &element, const PrefValue &contai
 }
 
 std::optional<PrefValue> XMLDictionary::valueOf(const QDomElement &child, const PrefValue &container,
-                                                const std::optional<QString> &pendingKey)
-{
+                                                const std::optional<QString> &pendingKey) {
     const QString name = child.tagName().toLower();
     if (name == QLatin1String("null"))
         return PrefValue();
@@ -438,8 +420,7 @@ std::optional<PrefValue> XMLDictionary::valueOf(const QDomElement &child, const 
     return std::nullopt;
 }
 
-QString XMLDictionary::NodeContents(const QDomElement &element)
-{
+QString XMLDictionary::NodeContents(const QDomElement &element) {
     QString text;
     for (QDomNode child = element.firstChild(); !child.isNull(); child = child.nextSibling()) {
         if (child.isText()) {
@@ -452,8 +433,7 @@ QString XMLDictionary::NodeContents(const QDomElement &element)
     return text;
 }
 
-double XMLDictionary::readNumber(QStringView text)
-{
+double XMLDictionary::readNumber(QStringView text) {
     // Optional sign, digits, optional point and fraction, optional exponent;
     // reading stops at the first character that does not fit.
     qsizetype i = 0;
@@ -492,8 +472,7 @@ double XMLDictionary::readNumber(QStringView text)
     return QLocale::c().toDouble(text.mid(start, i - start));
 }
 
-qint64 XMLDictionary::truncateToInt64(double value)
-{
+qint64 XMLDictionary::truncateToInt64(double value) {
     // Converting a double outside the range of the integer is undefined, so
     // the ends of the range stand for everything beyond them.
     if (std::isnan(value))
@@ -507,8 +486,7 @@ qint64 XMLDictionary::truncateToInt64(double value)
 
 // ---- container accessors ----
 
-int XMLDictionary::StorageCount(const PrefValue &container)
-{
+int XMLDictionary::StorageCount(const PrefValue &container) {
     if (const PrefDictionaryPtr d = container.toDictionary())
         return d->count();
     if (const PrefListPtr l = container.toList())
@@ -516,15 +494,13 @@ int XMLDictionary::StorageCount(const PrefValue &container)
     return 0;
 }
 
-PrefValue XMLDictionary::StorageKey(const PrefValue &container, int index)
-{
+PrefValue XMLDictionary::StorageKey(const PrefValue &container, int index) {
     if (const PrefDictionaryPtr d = container.toDictionary())
         return d->keyAt(index);
     return {};
 }
 
-PrefValue XMLDictionary::StorageValue(const PrefValue &container, int index)
-{
+PrefValue XMLDictionary::StorageValue(const PrefValue &container, int index) {
     if (const PrefDictionaryPtr d = container.toDictionary())
         return d->valueAt(index);
     if (const PrefListPtr l = container.toList())
@@ -532,15 +508,13 @@ PrefValue XMLDictionary::StorageValue(const PrefValue &container, int index)
     return {};
 }
 
-PrefValue XMLDictionary::StorageByKey(const PrefValue &container, const PrefValue &key)
-{
+PrefValue XMLDictionary::StorageByKey(const PrefValue &container, const PrefValue &key) {
     if (const PrefDictionaryPtr d = container.toDictionary())
         return d->value(key);
     return {};
 }
 
-void XMLDictionary::StoreValue(const std::optional<QString> &key, const PrefValue &value, const PrefValue &container)
-{
+void XMLDictionary::StoreValue(const std::optional<QString> &key, const PrefValue &value, const PrefValue &container) {
     if (const PrefDictionaryPtr d = container.toDictionary()) {
         if (key)
             d->insert(PrefValue(*key), value);

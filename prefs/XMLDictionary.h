@@ -17,8 +17,7 @@ class QXmlStreamReader;
 // form (pairs directly inside the root "xmldict") and the property-list form
 // (a "plist" root holding one "dict"). Every operation works on its arguments
 // only and shows nothing; failures come back as false.
-class XMLDictionary
-{
+class XMLDictionary {
 public:
     // The document tree, indentation included. Line ends in the tree are LF;
     // ExportXMLString turns them into the platform's own.

@@ -28,8 +28,7 @@ const QString kHeight = QStringLiteral("_WindowHeight");
 
 // A window whose place lies on no screen at all goes back to the main screen
 // at its size; applying it unchanged would leave the user with no window.
-void bringOntoScreen(QWidget *window)
-{
+void bringOntoScreen(QWidget *window) {
     const QList<QScreen *> screens = QGuiApplication::screens();
     if (screens.isEmpty())
         return;
@@ -47,8 +46,7 @@ void bringOntoScreen(QWidget *window)
 } // namespace
 
 XMLPreferences::XMLPreferences()
-    : m_releaseStage(MARQUELLE_RELEASE_STAGE),
-      m_showMessage([](const QString &text) {
+    : m_releaseStage(MARQUELLE_RELEASE_STAGE), m_showMessage([](const QString &text) {
           QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok);
           box.exec();
       }),
@@ -56,29 +54,21 @@ XMLPreferences::XMLPreferences()
           return QMessageBox::question(nullptr, QGuiApplication::applicationDisplayName(), text,
                                        QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
       }),
-      m_shiftHeld([] { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier); })
-{
-}
+      m_shiftHeld([] { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier); }) {}
 
-const QString &XMLPreferences::lineEnd()
-{
-    return XMLDictionary::lineEnd();
-}
+const QString &XMLPreferences::lineEnd() { return XMLDictionary::lineEnd(); }
 
-QString XMLPreferences::defaultFileName()
-{
+QString XMLPreferences::defaultFileName() {
     const QString executable = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     return executable.isEmpty() ? QString() : executable + QStringLiteral(".pref");
 }
 
-void XMLPreferences::showPreRelease(const QString &text)
-{
+void XMLPreferences::showPreRelease(const QString &text) {
     if (m_releaseStage < Final)
         m_showMessage(text);
 }
 
-void XMLPreferences::initialize()
-{
+void XMLPreferences::initialize() {
     const QString folder = UserFolders::preferences();
     const QString name = defaultFileName();
     if (folder.isEmpty() || name.isEmpty()) {
@@ -92,8 +82,7 @@ void XMLPreferences::initialize()
     InitPrefFile(name);
 }
 
-void XMLPreferences::InitPrefFile(const QString &name)
-{
+void XMLPreferences::InitPrefFile(const QString &name) {
     if (name.isEmpty())
         return;
     const QString folder = UserFolders::preferences();
@@ -117,16 +106,14 @@ void XMLPreferences::InitPrefFile(const QString &name)
                        QStringLiteral("The file may not be a preferences file of the right type."));
 }
 
-bool XMLPreferences::NotInitialized()
-{
+bool XMLPreferences::NotInitialized() {
     if (m_prefs && !m_prefFile.isEmpty())
         return false;
     ErrorInitMsg();
     return true;
 }
 
-void XMLPreferences::ErrorInitMsg()
-{
+void XMLPreferences::ErrorInitMsg() {
     if (m_notReadyShown)
         return;
     m_notReadyShown = true;
@@ -134,8 +121,7 @@ void XMLPreferences::ErrorInitMsg()
                    QStringLiteral("You must call InitPrefFile() to initialize the preferences first!"));
 }
 
-bool XMLPreferences::RightType(const QString &key, const PrefValue &value)
-{
+bool XMLPreferences::RightType(const QString &key, const PrefValue &value) {
     if (!m_prefs || !m_prefs->hasKey(key))
         return true;
     const PrefValue stored = m_prefs->value(key);
@@ -148,43 +134,37 @@ bool XMLPreferences::RightType(const QString &key, const PrefValue &value)
     return false;
 }
 
-QString XMLPreferences::GetPrefString(const QString &key, const QString &defaultValue)
-{
+QString XMLPreferences::GetPrefString(const QString &key, const QString &defaultValue) {
     if (NotInitialized() || !m_prefs->hasKey(key) || !RightType(key, defaultValue))
         return defaultValue;
     return m_prefs->value(key).toString();
 }
 
-qint64 XMLPreferences::GetPrefInteger(const QString &key, qint64 defaultValue)
-{
+qint64 XMLPreferences::GetPrefInteger(const QString &key, qint64 defaultValue) {
     if (NotInitialized() || !m_prefs->hasKey(key) || !RightType(key, defaultValue))
         return defaultValue;
     return m_prefs->value(key).toInt64();
 }
 
-void XMLPreferences::SetPrefString(const QString &key, const QString &value)
-{
+void XMLPreferences::SetPrefString(const QString &key, const QString &value) {
     if (NotInitialized() || !RightType(key, value))
         return;
     m_prefs->insert(key, value);
 }
 
-void XMLPreferences::SetPrefInteger(const QString &key, qint64 value)
-{
+void XMLPreferences::SetPrefInteger(const QString &key, qint64 value) {
     if (NotInitialized() || !RightType(key, value))
         return;
     m_prefs->insert(key, value);
 }
 
-void XMLPreferences::SetPrefBoolean(const QString &key, bool value)
-{
+void XMLPreferences::SetPrefBoolean(const QString &key, bool value) {
     if (NotInitialized() || !RightType(key, value))
         return;
     m_prefs->insert(key, value);
 }
 
-void XMLPreferences::GetPrefWindow(const QString &key, QWidget *window)
-{
+void XMLPreferences::GetPrefWindow(const QString &key, QWidget *window) {
     if (NotInitialized() || !m_prefs->hasKey(key) || !RightType(key, PrefDictionary::create()) || !window)
         return;
     // An entry that is some other object, or that lacks a value, gives what
@@ -207,8 +187,7 @@ void XMLPreferences::GetPrefWindow(const QString &key, QWidget *window)
     bringOntoScreen(window);
 }
 
-void XMLPreferences::SetPrefWindow(const QString &key, QWidget *window)
-{
+void XMLPreferences::SetPrefWindow(const QString &key, QWidget *window) {
     if (NotInitialized())
         return;
     if (!window) {
@@ -234,8 +213,7 @@ void XMLPreferences::SetPrefWindow(const QString &key, QWidget *window)
     m_prefs->insert(key, geometry);
 }
 
-void XMLPreferences::WritePrefFile()
-{
+void XMLPreferences::WritePrefFile() {
     if (NotInitialized())
         return;
     // A fresh account may have no preferences folder yet.

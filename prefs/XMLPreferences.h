@@ -14,8 +14,7 @@ class QWidget;
 // window geometries under string keys, kept in one dictionary and saved to
 // "<executable file name>.pref" in the per-user preferences folder. Opened
 // once by the main window's opening, written once by its closing.
-class XMLPreferences
-{
+class XMLPreferences {
 public:
     // Shows a message with an OK button.
     using MessageFunction = std::function<void(const QString &text)>;

@@ -11,8 +11,7 @@
 
 namespace {
 
-void expect(bool condition, const char *what)
-{
+void expect(bool condition, const char *what) {
     if (!condition) {
         std::fprintf(stderr, "fuzz_LoadXML: %s\n", what);
         std::abort();
@@ -21,8 +20,7 @@ void expect(bool condition, const char *what)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
     const PrefDictionaryPtr loaded = PrefDictionary::create();
     if (!XMLDictionary::LoadXML(loaded, text)) {

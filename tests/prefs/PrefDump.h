@@ -8,8 +8,7 @@
 
 // A one-line picture of a value, kind included, so that tests compare whole
 // dictionaries as text: {a=int:3, b=str:' x'}.
-inline QString dumpPrefValue(const PrefValue &value)
-{
+inline QString dumpPrefValue(const PrefValue &value) {
     switch (value.type()) {
     case PrefValue::Type::Nil:
         return QStringLiteral("nil");

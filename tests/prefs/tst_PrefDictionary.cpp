@@ -4,8 +4,7 @@
 
 #include <QTest>
 
-class tst_PrefDictionary : public QObject
-{
+class tst_PrefDictionary : public QObject {
     Q_OBJECT
 private slots:
     void keepsEntryOrder();
@@ -14,8 +13,7 @@ private slots:
     void kindNumbers();
 };
 
-void tst_PrefDictionary::keepsEntryOrder()
-{
+void tst_PrefDictionary::keepsEntryOrder() {
     PrefDictionary d;
     d.insert("b", qint64(1));
     d.insert("a", qint64(2));
@@ -34,8 +32,7 @@ void tst_PrefDictionary::keepsEntryOrder()
     QVERIFY(d.value("missing").isNil());
 }
 
-void tst_PrefDictionary::keysAreEqualValues()
-{
+void tst_PrefDictionary::keysAreEqualValues() {
     PrefDictionary d;
     d.insert(qint32(1), QString("int32"));
     d.insert(qint64(1), QString("int64")); // the same key: the widths do not count
@@ -50,8 +47,7 @@ void tst_PrefDictionary::keysAreEqualValues()
     QCOMPARE(d.value(QString("Key")).toString(), QString("upper"));
 }
 
-void tst_PrefDictionary::containersHaveIdentity()
-{
+void tst_PrefDictionary::containersHaveIdentity() {
     const PrefDictionaryPtr shared = PrefDictionary::create();
     const PrefDictionaryPtr d = PrefDictionary::create();
     d->insert("one", shared);
@@ -68,8 +64,7 @@ void tst_PrefDictionary::containersHaveIdentity()
     QVERIFY(d->value(PrefList::create()).isNil());
 }
 
-void tst_PrefDictionary::kindNumbers()
-{
+void tst_PrefDictionary::kindNumbers() {
     QCOMPARE(PrefValue().kindNumber(), 0);
     QCOMPARE(PrefValue(qint32(1)).kindNumber(), 2);
     QCOMPARE(PrefValue(qint64(1)).kindNumber(), 3);

@@ -22,32 +22,24 @@ Q_DECLARE_METATYPE(PrefValue)
 namespace {
 
 // The text of lines joined by the platform's line end, with a final one.
-QString lines(const QStringList &list)
-{
-    return list.join(XMLDictionary::lineEnd()) + XMLDictionary::lineEnd();
-}
+QString lines(const QStringList &list) { return list.join(XMLDictionary::lineEnd()) + XMLDictionary::lineEnd(); }
 
-const QString kXmldictDoctype = QStringLiteral(
-    "<!DOCTYPE xmldict PUBLIC \"-//Orbanek//DTD XMLDICT 1.1//EN\" \"https://marquelle.example.org/dtd/xmldict-1.1.dtd\">");
-const QString kPlistDoctype = QStringLiteral(
-    "<!DOCTYPE plist PUBLIC \"-//Apple Computer//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">");
+const QString kXmldictDoctype = QStringLiteral("<!DOCTYPE xmldict PUBLIC \"-//Orbanek//DTD XMLDICT 1.1//EN\" "
+                                               "\"https://marquelle.example.org/dtd/xmldict-1.1.dtd\">");
+const QString kPlistDoctype = QStringLiteral("<!DOCTYPE plist PUBLIC \"-//Apple Computer//DTD PLIST 1.0//EN\" "
+                                             "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">");
 const QString kDeclaration = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
 
-PrefDictionaryPtr dictionaryOf(const QString &key, const PrefValue &value)
-{
+PrefDictionaryPtr dictionaryOf(const QString &key, const PrefValue &value) {
     PrefDictionaryPtr d = PrefDictionary::create();
     d->insert(key, value);
     return d;
 }
 
-QString python3()
-{
-    return QStandardPaths::findExecutable(QStringLiteral("python3"));
-}
+QString python3() { return QStandardPaths::findExecutable(QStringLiteral("python3")); }
 
 // Runs a Python snippet with plistlib; returns its standard output.
-QByteArray runPython(const QString &code, const QStringList &arguments)
-{
+QByteArray runPython(const QString &code, const QStringList &arguments) {
     QProcess process;
     process.start(python3(), QStringList{QStringLiteral("-c"), code} + arguments);
     if (!process.waitForFinished(30000) || process.exitCode() != 0) {
@@ -59,8 +51,7 @@ QByteArray runPython(const QString &code, const QStringList &arguments)
 
 } // namespace
 
-class tst_XMLDictionary : public QObject
-{
+class tst_XMLDictionary : public QObject {
     Q_OBJECT
 private slots:
     void init();
@@ -91,18 +82,11 @@ private slots:
     void propertyListWrittenByPlistlib();
 };
 
-void tst_XMLDictionary::init()
-{
-    QLocale::setDefault(QLocale::c());
-}
+void tst_XMLDictionary::init() { QLocale::setDefault(QLocale::c()); }
 
-void tst_XMLDictionary::cleanup()
-{
-    QLocale::setDefault(QLocale::c());
-}
+void tst_XMLDictionary::cleanup() { QLocale::setDefault(QLocale::c()); }
 
-void tst_XMLDictionary::smallDictionaryLineByLine()
-{
+void tst_XMLDictionary::smallDictionaryLineByLine() {
     PrefDictionaryPtr window = PrefDictionary::create();
     window->insert("winMain_WindowTop", qint64(40));
     window->insert("winMain_WindowLeft", qint64(-12));
@@ -113,30 +97,31 @@ void tst_XMLDictionary::smallDictionaryLineByLine()
     prefs->insert("winMain", window);
     prefs->insert("isCreator", false);
 
-    const QString expected = lines({kDeclaration,
-                                    kXmldictDoctype,
-                                    "<xmldict version=\"1.0\">",
-                                    "\t<key>pumBaud</key>",
-                                    "\t<integer>8</integer>",
-                                    "\t<key>winMain</key>",
-                                    "\t<dict>",
-                                    "\t\t<key>winMain_WindowTop</key>",
-                                    "\t\t<integer>40</integer>",
-                                    "\t\t<key>winMain_WindowLeft</key>",
-                                    "\t\t<integer>-12</integer>",
-                                    "\t\t<key>winMain_WindowWidth</key>",
-                                    "\t\t<integer>1024</integer>",
-                                    "\t\t<key>winMain_WindowHeight</key>",
-                                    "\t\t<integer>700</integer>",
-                                    "\t</dict>",
-                                    "\t<key>isCreator</key>",
-                                    "\t<false/>",
-                                    "</xmldict>"});
+    const QString expected = lines({
+        kDeclaration,
+        kXmldictDoctype,
+        "<xmldict version=\"1.0\">",
+        "\t<key>pumBaud</key>",
+        "\t<integer>8</integer>",
+        "\t<key>winMain</key>",
+        "\t<dict>",
+        "\t\t<key>winMain_WindowTop</key>",
+        "\t\t<integer>40</integer>",
+        "\t\t<key>winMain_WindowLeft</key>",
+        "\t\t<integer>-12</integer>",
+        "\t\t<key>winMain_WindowWidth</key>",
+        "\t\t<integer>1024</integer>",
+        "\t\t<key>winMain_WindowHeight</key>",
+        "\t\t<integer>700</integer>",
+        "\t</dict>",
+        "\t<key>isCreator</key>",
+        "\t<false/>",
+        "</xmldict>",
+    });
     QCOMPARE(XMLDictionary::ExportXMLString(prefs, false), expected);
 }
 
-void tst_XMLDictionary::emptyDictionary_data()
-{
+void tst_XMLDictionary::emptyDictionary_data() {
     QTest::addColumn<bool>("plist");
     QTest::addColumn<QString>("expected");
     QTest::newRow("xmldict") << false
@@ -146,15 +131,13 @@ void tst_XMLDictionary::emptyDictionary_data()
                                      "</plist>"});
 }
 
-void tst_XMLDictionary::emptyDictionary()
-{
+void tst_XMLDictionary::emptyDictionary() {
     QFETCH(bool, plist);
     QFETCH(QString, expected);
     QCOMPARE(XMLDictionary::ExportXMLString(PrefDictionary::create(), plist), expected);
 }
 
-void tst_XMLDictionary::propertyListLayout()
-{
+void tst_XMLDictionary::propertyListLayout() {
     PrefDictionaryPtr prefs = PrefDictionary::create();
     prefs->insert("pumBaud", qint64(8));
     PrefListPtr list = PrefList::create();
@@ -162,26 +145,27 @@ void tst_XMLDictionary::propertyListLayout()
     list->append(1.5);
     prefs->insert("rows", list);
     prefs->insert("gone", QColor(Qt::red));
-    const QString expected = lines({kDeclaration,
-                                    kPlistDoctype,
-                                    "<plist version=\"1.0\">",
-                                    "<dict>",
-                                    "\t<key>pumBaud</key>",
-                                    "\t<integer>8</integer>",
-                                    "\t<key>rows</key>",
-                                    "\t<array>",
-                                    "\t\t<string>a</string>",
-                                    "\t\t<real>1.5</real>",
-                                    "\t</array>",
-                                    "\t<key>gone</key>",
-                                    "\t<false/>",
-                                    "</dict>",
-                                    "</plist>"});
+    const QString expected = lines({
+        kDeclaration,
+        kPlistDoctype,
+        "<plist version=\"1.0\">",
+        "<dict>",
+        "\t<key>pumBaud</key>",
+        "\t<integer>8</integer>",
+        "\t<key>rows</key>",
+        "\t<array>",
+        "\t\t<string>a</string>",
+        "\t\t<real>1.5</real>",
+        "\t</array>",
+        "\t<key>gone</key>",
+        "\t<false/>",
+        "</dict>",
+        "</plist>",
+    });
     QCOMPARE(XMLDictionary::ExportXMLString(prefs, true), expected);
 }
 
-void tst_XMLDictionary::roundTrip_data()
-{
+void tst_XMLDictionary::roundTrip_data() {
     QTest::addColumn<bool>("plist");
     QTest::addColumn<PrefValue>("value");
     // What comes back: integers as 64 bits, reals as doubles, and in the
@@ -209,7 +193,9 @@ void tst_XMLDictionary::roundTrip_data()
     for (const bool plist : {false, true}) {
         const char *form = plist ? "plist: " : "xmldict: ";
         const PrefValue lost = plist ? PrefValue(false) : PrefValue();
-        const auto row = [form](const char *name) -> QTestData & { return QTest::newRow(qPrintable(QString(form) + name)); };
+        const auto row = [form](const char *name) -> QTestData & {
+            return QTest::newRow(qPrintable(QString(form) + name));
+        };
         row("nil") << plist << PrefValue() << lost;
         row("true") << plist << PrefValue(true) << PrefValue(true);
         row("false") << plist << PrefValue(false) << PrefValue(false);
@@ -246,8 +232,7 @@ void tst_XMLDictionary::roundTrip_data()
     }
 }
 
-void tst_XMLDictionary::roundTrip()
-{
+void tst_XMLDictionary::roundTrip() {
     QFETCH(bool, plist);
     QFETCH(PrefValue, value);
     QFETCH(PrefValue, expected);
@@ -264,8 +249,7 @@ void tst_XMLDictionary::roundTrip()
         QCOMPARE(got.toDateTime(), expected.toDateTime());
 }
 
-void tst_XMLDictionary::charactersXmlCannotCarryAreLeftOut()
-{
+void tst_XMLDictionary::charactersXmlCannotCarryAreLeftOut() {
     QString text = QStringLiteral("a\x01"
                                   "b\x0B"
                                   "c\x0C"
@@ -287,8 +271,7 @@ void tst_XMLDictionary::charactersXmlCannotCarryAreLeftOut()
     }
 }
 
-void tst_XMLDictionary::realText_data()
-{
+void tst_XMLDictionary::realText_data() {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<bool>("plist");
     QTest::addColumn<double>("value");
@@ -305,8 +288,7 @@ void tst_XMLDictionary::realText_data()
     QTest::newRow("plist keeps the point") << "de_DE" << true << -1.5 << "-1.5";
 }
 
-void tst_XMLDictionary::realText()
-{
+void tst_XMLDictionary::realText() {
     QFETCH(QString, locale);
     QFETCH(bool, plist);
     QFETCH(double, value);
@@ -316,20 +298,22 @@ void tst_XMLDictionary::realText()
     QVERIFY2(text.contains("<real>" + expected + "</real>"), qPrintable(text));
 }
 
-void tst_XMLDictionary::realAcrossLocales_data()
-{
+void tst_XMLDictionary::realAcrossLocales_data() {
     QTest::addColumn<QString>("writer");
     QTest::addColumn<QString>("reader");
     QTest::addColumn<double>("expected");
-    QTest::newRow("comma to comma") << "de_DE" << "fr_FR" << 2.75;
-    QTest::newRow("point to comma") << "en_US" << "de_DE" << 2.75;
-    QTest::newRow("point to point") << "C" << "en_GB" << 2.75;
+    QTest::newRow("comma to comma") << "de_DE"
+                                    << "fr_FR" << 2.75;
+    QTest::newRow("point to comma") << "en_US"
+                                    << "de_DE" << 2.75;
+    QTest::newRow("point to point") << "C"
+                                    << "en_GB" << 2.75;
     // Reading stops at the comma, as a number reader does.
-    QTest::newRow("comma to point loses the fraction") << "de_DE" << "C" << 2.0;
+    QTest::newRow("comma to point loses the fraction") << "de_DE"
+                                                       << "C" << 2.0;
 }
 
-void tst_XMLDictionary::realAcrossLocales()
-{
+void tst_XMLDictionary::realAcrossLocales() {
     QFETCH(QString, writer);
     QFETCH(QString, reader);
     QFETCH(double, expected);
@@ -342,8 +326,7 @@ void tst_XMLDictionary::realAcrossLocales()
     QCOMPARE(read->value("r").kindNumber(), int(PrefValue::KindDouble));
 }
 
-void tst_XMLDictionary::loadingRules_data()
-{
+void tst_XMLDictionary::loadingRules_data() {
     QTest::addColumn<QString>("document");
     QTest::addColumn<bool>("loads");
     QTest::addColumn<QString>("dump");
@@ -352,13 +335,13 @@ void tst_XMLDictionary::loadingRules_data()
     QTest::newRow("not xml at all") << "pumBaud=8" << false << "{}";
     QTest::newRow("empty text") << "" << false << "{}";
     QTest::newRow("newer version") << "<xmldict version=\"1.1\"><key>a</key><true/></xmldict>" << false << "{}";
-    QTest::newRow("version 1.0 with trailing text") << "<xmldict version=\"1.0beta\"><key>a</key><true/></xmldict>"
-                                                    << true << "{a=true}";
+    QTest::newRow("version 1.0 with trailing text")
+        << "<xmldict version=\"1.0beta\"><key>a</key><true/></xmldict>" << true << "{a=true}";
     QTest::newRow("no version") << "<xmldict><key>a</key><true/></xmldict>" << true << "{a=true}";
-    QTest::newRow("version not a number") << "<xmldict version=\"x\"><key>a</key><true/></xmldict>" << true
-                                          << "{a=true}";
-    QTest::newRow("any root name is the xmldict form") << "<prefs><key>a</key><integer>3</integer></prefs>" << true
-                                                       << "{a=int:3}";
+    QTest::newRow("version not a number")
+        << "<xmldict version=\"x\"><key>a</key><true/></xmldict>" << true << "{a=true}";
+    QTest::newRow("any root name is the xmldict form")
+        << "<prefs><key>a</key><integer>3</integer></prefs>" << true << "{a=int:3}";
     QTest::newRow("plist") << "<plist version=\"1.0\"><dict><key>a</key><string>x</string></dict></plist>" << true
                            << "{a=str:'x'}";
     QTest::newRow("plist newer") << "<plist version=\"2\"><dict><key>a</key><true/></dict></plist>" << false << "{}";
@@ -378,16 +361,15 @@ void tst_XMLDictionary::loadingRules_data()
     QTest::newRow("unknown element clears the pending key")
         << "<xmldict><key>a</key><thing>1</thing><integer>2</integer><key>b</key><null/></xmldict>" << true
         << "{b=nil}";
-    QTest::newRow("stray text and comments") << "<xmldict>junk<!-- c --><key>a</key>more<?pi x?><true/></xmldict>"
-                                             << true << "{a=true}";
+    QTest::newRow("stray text and comments")
+        << "<xmldict>junk<!-- c --><key>a</key>more<?pi x?><true/></xmldict>" << true << "{a=true}";
     QTest::newRow("integer truncates toward zero")
         << "<xmldict><key>a</key><integer>2.9</integer><key>b</key><integer>-2.9</integer>"
            "<key>c</key><integer/><key>d</key><integer>12abc</integer><key>e</key><integer>1e3</integer>"
            "<key>f</key><integer>1e30</integer><key>g</key><integer>-</integer></xmldict>"
         << true << "{a=int:2, b=int:-2, c=int:0, d=int:12, e=int:1000, f=int:9223372036854775807, g=int:0}";
     QTest::newRow("integer beyond 2^53 goes through a double")
-        << "<xmldict><key>a</key><integer>9007199254740993</integer></xmldict>" << true
-        << "{a=int:9007199254740992}";
+        << "<xmldict><key>a</key><integer>9007199254740993</integer></xmldict>" << true << "{a=int:9007199254740992}";
     QTest::newRow("colour") << "<xmldict><key>a</key><color>#FF0000</color><key>b</key><color>#ff</color>"
                                "<key>c</key><color>#</color></xmldict>"
                             << true << "{a=color:#ff0000, b=color:#0000ff, c=color:#000000}";
@@ -395,13 +377,13 @@ void tst_XMLDictionary::loadingRules_data()
         << "<xmldict><key> a </key><string>   </string><key>b</key><string>&#32;\n\t</string>"
            "<key>c</key><string><![CDATA[<x>]]> y</string></xmldict>"
         << true << "{ a =str:'   ', b=str:' \n\t', c=str:'<x> y'}";
-    QTest::newRow("markup inside a string") << "<xmldict><key>a</key><string>x<b/>y</string></xmldict>" << true
-                                            << "{a=str:'x<b/>y'}";
+    QTest::newRow("markup inside a string")
+        << "<xmldict><key>a</key><string>x<b/>y</string></xmldict>" << true << "{a=str:'x<b/>y'}";
     QTest::newRow("keys in an array are ignored")
         << "<xmldict><key>l</key><array><key>x</key><integer>1</integer><true/></array></xmldict>" << true
         << "{l=[int:1, true]}";
-    QTest::newRow("data with indentation") << "<xmldict><key>d</key><data>\n\t\tAAEC\n\t\t/w==\n\t</data></xmldict>"
-                                           << true << "{d=data:000102ff}";
+    QTest::newRow("data with indentation")
+        << "<xmldict><key>d</key><data>\n\t\tAAEC\n\t\t/w==\n\t</data></xmldict>" << true << "{d=data:000102ff}";
     QTest::newRow("date") << "<plist><dict><key>d</key><date>2026-12-13T13:21:55Z</date></dict></plist>" << true
                           << "{d=date:2026-12-13T13:21:55.000Z}";
     QTest::newRow("plain DOCTYPE") << "<?xml version=\"1.0\"?>\n<!DOCTYPE plist PUBLIC \"-//Apple Computer//DTD PLIST "
@@ -415,18 +397,24 @@ void tst_XMLDictionary::loadingRules_data()
         << "<!DOCTYPE xmldict [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><xmldict><key>a</key><string>&e;</string>"
            "</xmldict>"
         << false << "{}";
+    QTest::newRow("DOCTYPE declaring a parameter entity")
+        << "<!DOCTYPE xmldict [<!ENTITY % p \"<!ELEMENT xmldict ANY>\"> %p;]><xmldict><key>a</key><true/></xmldict>"
+        << false << "{}";
+    QTest::newRow("DOCTYPE with an element declaration only")
+        << "<!DOCTYPE xmldict [<!ELEMENT xmldict ANY>]><xmldict><key>a</key><true/></xmldict>" << true << "{a=true}";
     QTest::newRow("nested too deep") << "<xmldict>" + QString("<array>").repeated(XMLDictionary::kMaxDepth) +
                                             QString("</array>").repeated(XMLDictionary::kMaxDepth) + "</xmldict>"
                                      << false << "{}";
-    QTest::newRow("nested at the limit")
-        << "<xmldict><key>a</key>" + QString("<array>").repeated(XMLDictionary::kMaxDepth - 1) +
-               QString("</array>").repeated(XMLDictionary::kMaxDepth - 1) + "</xmldict>"
-        << true << "{a=" + QString("[").repeated(XMLDictionary::kMaxDepth - 1) +
-                       QString("]").repeated(XMLDictionary::kMaxDepth - 1) + "}";
+    QTest::newRow("nested at the limit") << "<xmldict><key>a</key>" +
+                                                QString("<array>").repeated(XMLDictionary::kMaxDepth - 1) +
+                                                QString("</array>").repeated(XMLDictionary::kMaxDepth - 1) +
+                                                "</xmldict>"
+                                         << true
+                                         << "{a=" + QString("[").repeated(XMLDictionary::kMaxDepth - 1) +
+                                                QString("]").repeated(XMLDictionary::kMaxDepth - 1) + "}";
 }
 
-void tst_XMLDictionary::loadingRules()
-{
+void tst_XMLDictionary::loadingRules() {
     QFETCH(QString, document);
     QFETCH(bool, loads);
     QFETCH(QString, dump);
@@ -435,24 +423,21 @@ void tst_XMLDictionary::loadingRules()
     QCOMPARE(dumpPrefValue(read), dump);
 }
 
-void tst_XMLDictionary::failedLoadLeavesDictionaryAlone_data()
-{
+void tst_XMLDictionary::failedLoadLeavesDictionaryAlone_data() {
     QTest::addColumn<QString>("document");
     QTest::newRow("broken") << "<xmldict><key>a</key><integer>9</integer>";
     QTest::newRow("newer") << "<xmldict version=\"1.5\"><key>a</key><integer>9</integer></xmldict>";
     QTest::newRow("plist array") << "<plist><array><integer>9</integer></array></plist>";
 }
 
-void tst_XMLDictionary::failedLoadLeavesDictionaryAlone()
-{
+void tst_XMLDictionary::failedLoadLeavesDictionaryAlone() {
     QFETCH(QString, document);
     const PrefDictionaryPtr read = dictionaryOf("a", qint64(1));
     QVERIFY(!XMLDictionary::LoadXML(read, document));
     QCOMPARE(dumpPrefValue(read), QString("{a=int:1}"));
 }
 
-void tst_XMLDictionary::loadMergesIntoExistingEntries()
-{
+void tst_XMLDictionary::loadMergesIntoExistingEntries() {
     const PrefDictionaryPtr window = PrefDictionary::create();
     window->insert("top", qint64(1));
     window->insert("left", qint64(2));
@@ -471,8 +456,7 @@ void tst_XMLDictionary::loadMergesIntoExistingEntries()
     QCOMPARE(prefs->value("win").toDictionary(), window);
 }
 
-void tst_XMLDictionary::containerMetTwiceIsWrittenEmpty()
-{
+void tst_XMLDictionary::containerMetTwiceIsWrittenEmpty() {
     const PrefDictionaryPtr shared = PrefDictionary::create();
     shared->insert("x", qint64(1));
     const PrefDictionaryPtr prefs = PrefDictionary::create();
@@ -493,8 +477,7 @@ void tst_XMLDictionary::containerMetTwiceIsWrittenEmpty()
     prefs->clear(); // break the cycle so the dictionary is freed
 }
 
-void tst_XMLDictionary::keysThatAreNotStrings()
-{
+void tst_XMLDictionary::keysThatAreNotStrings() {
     const PrefDictionaryPtr prefs = PrefDictionary::create();
     prefs->insert(qint64(7), QString("seven"));
     prefs->insert(PrefValue(), QString("no key"));
@@ -508,8 +491,7 @@ void tst_XMLDictionary::keysThatAreNotStrings()
     QCOMPARE(read->keyAt(0).type(), PrefValue::Type::String);
 }
 
-void tst_XMLDictionary::bytesInLinesOf45()
-{
+void tst_XMLDictionary::bytesInLinesOf45() {
     const QByteArray bytes(100, 'x'); // 136 base64 characters: 45 + 45 + 45 + 1
     const QString text = XMLDictionary::ExportXMLString(dictionaryOf("d", bytes), false);
     const QString base64 = QString::fromLatin1(bytes.toBase64());
@@ -519,13 +501,12 @@ void tst_XMLDictionary::bytesInLinesOf45()
 
     const PrefDictionaryPtr file = dictionaryOf("f", QFileInfo("/a/b.txt"));
     const QString fileText = XMLDictionary::ExportXMLString(file, false);
-    QVERIFY2(fileText.contains(lines({"\t<file>", "\t" + QString::fromLatin1(QByteArray("/a/b.txt").toBase64()),
-                                      "\t</file>"})),
+    QVERIFY2(fileText.contains(
+                 lines({"\t<file>", "\t" + QString::fromLatin1(QByteArray("/a/b.txt").toBase64()), "\t</file>"})),
              qPrintable(fileText));
 }
 
-void tst_XMLDictionary::saveAndLoadFile()
-{
+void tst_XMLDictionary::saveAndLoadFile() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QFileInfo file(dir.filePath("saved.pref"));
@@ -546,8 +527,7 @@ void tst_XMLDictionary::saveAndLoadFile()
     QVERIFY(!XMLDictionary::LoadXML(read, QFileInfo(dir.path())));
 }
 
-void tst_XMLDictionary::saveFailsWithoutTouchingTheTarget()
-{
+void tst_XMLDictionary::saveFailsWithoutTouchingTheTarget() {
     // Running as root gets past permissions, not past these.
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -565,8 +545,7 @@ void tst_XMLDictionary::saveFailsWithoutTouchingTheTarget()
              QStringList({"folder.pref", "plain"}));
 }
 
-void tst_XMLDictionary::saveThatFailsMidwayKeepsTheOldFile()
-{
+void tst_XMLDictionary::saveThatFailsMidwayKeepsTheOldFile() {
 #ifdef Q_OS_UNIX
     // A file-size limit makes the write fail part way, as a full disk does,
     // and binds root as well.
@@ -599,8 +578,7 @@ void tst_XMLDictionary::saveThatFailsMidwayKeepsTheOldFile()
 #endif
 }
 
-void tst_XMLDictionary::propertyListReadByPlistlib()
-{
+void tst_XMLDictionary::propertyListReadByPlistlib() {
     QVERIFY2(!python3().isEmpty(), "python3 is needed as the other property-list reader");
     QLocale::setDefault(QLocale("de_DE")); // the point must stay in this form
     const PrefDictionaryPtr inner = PrefDictionary::create();
@@ -647,8 +625,7 @@ print(show(d))
                                        "list=[str:' two ', real:0.5, {n=int:-3}], nil=false, colour=false}"));
 }
 
-void tst_XMLDictionary::propertyListWrittenByPlistlib()
-{
+void tst_XMLDictionary::propertyListWrittenByPlistlib() {
     QVERIFY2(!python3().isEmpty(), "python3 is needed as the other property-list writer");
     QLocale::setDefault(QLocale("de_DE"));
     QTemporaryDir dir;
@@ -670,11 +647,11 @@ with open(sys.argv[1], 'wb') as f:
     QByteArray data;
     for (int i = 0; i < 60; ++i)
         data.append(char(i));
-    QCOMPARE(dumpPrefValue(read), QString("{int=int:-42, big=int:1099511627776, real=real:2.5, small=real:1.0000000000000001e-05, "
-                                          "string=str:'  spaced <&>\n', yes=true, no=false, "
-                                          "date=date:2026-12-13T13:21:55.000Z, data=data:") +
-                                      QString::fromLatin1(data.toHex()) +
-                                      ", empty={}, list=[str:'a', int:1, [true]], nested={k=str:'v'}}");
+    QCOMPARE(dumpPrefValue(read),
+             QString("{int=int:-42, big=int:1099511627776, real=real:2.5, small=real:1.0000000000000001e-05, "
+                     "string=str:'  spaced <&>\n', yes=true, no=false, "
+                     "date=date:2026-12-13T13:21:55.000Z, data=data:") +
+                 QString::fromLatin1(data.toHex()) + ", empty={}, list=[str:'a', int:1, [true]], nested={k=str:'v'}}");
 }
 
 QTEST_GUILESS_MAIN(tst_XMLDictionary)

@@ -24,27 +24,21 @@ const QString kNotReady = QStringLiteral("Error Creating Preferences File!!!") +
 const QString kWriteFailed = QStringLiteral("Error Creating Preferences File!!!") + XMLDictionary::lineEnd() +
                              XMLDictionary::lineEnd() +
                              QStringLiteral("You must call InitPrefFile to initialize the preferences first!");
-QString wrongKind(const QString &key)
-{
+QString wrongKind(const QString &key) {
     return QStringLiteral("Preferences Error!") + XMLDictionary::lineEnd() + XMLDictionary::lineEnd() +
            QStringLiteral("This Key does not match the assigned Type!") + XMLDictionary::lineEnd() +
            QStringLiteral("Key: ") + key;
 }
 
-QString prefPath()
-{
-    return QDir(UserFolders::preferences()).filePath(XMLPreferences::defaultFileName());
-}
+QString prefPath() { return QDir(UserFolders::preferences()).filePath(XMLPreferences::defaultFileName()); }
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
+void writeFile(const QString &path, const QByteArray &bytes) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
-QByteArray readFile(const QString &path)
-{
+QByteArray readFile(const QString &path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
@@ -58,8 +52,7 @@ struct Store {
     bool shift = false;
     bool answerYes = false;
 
-    explicit Store(int stage = XMLPreferences::Final)
-    {
+    explicit Store(int stage = XMLPreferences::Final) {
         prefs.setReleaseStage(stage);
         prefs.setMessageFunction([this](const QString &text) { messages << text; });
         prefs.setQuestionFunction([this](const QString &text) {
@@ -71,8 +64,7 @@ struct Store {
 };
 
 // The dictionary that the file on disk holds.
-QString fileDump(const QString &path = prefPath())
-{
+QString fileDump(const QString &path = prefPath()) {
     const PrefDictionaryPtr read = PrefDictionary::create();
     if (!XMLDictionary::LoadXML(read, QFileInfo(path)))
         return QStringLiteral("<not loadable>");
@@ -81,8 +73,7 @@ QString fileDump(const QString &path = prefPath())
 
 } // namespace
 
-class tst_XMLPreferences : public QObject
-{
+class tst_XMLPreferences : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -110,24 +101,21 @@ private:
     QByteArray m_configHome;
 };
 
-void tst_XMLPreferences::initTestCase()
-{
+void tst_XMLPreferences::initTestCase() {
     m_configHome = qgetenv("XDG_CONFIG_HOME");
     QVERIFY2(!m_configHome.isEmpty(), "run through isolated.sh");
     QVERIFY(!XMLPreferences::defaultFileName().isEmpty());
     QVERIFY(XMLPreferences::defaultFileName().endsWith(".pref"));
 }
 
-void tst_XMLPreferences::init()
-{
+void tst_XMLPreferences::init() {
     qputenv("XDG_CONFIG_HOME", m_configHome);
     QDir config(UserFolders::preferences());
     QVERIFY(config.removeRecursively());
     QVERIFY(QDir().mkpath(config.path()));
 }
 
-void tst_XMLPreferences::firstRunWithoutFile()
-{
+void tst_XMLPreferences::firstRunWithoutFile() {
     Store store(XMLPreferences::Development);
     store.prefs.initialize();
     QCOMPARE(store.prefs.prefFilePath(), prefPath());
@@ -147,8 +135,7 @@ void tst_XMLPreferences::firstRunWithoutFile()
     QCOMPARE(store.questions, QStringList());
 }
 
-void tst_XMLPreferences::valuesSurviveARestart()
-{
+void tst_XMLPreferences::valuesSurviveARestart() {
     {
         Store store;
         store.prefs.initialize();
@@ -185,8 +172,7 @@ void tst_XMLPreferences::valuesSurviveARestart()
     QCOMPARE(again.messages, QStringList());
 }
 
-void tst_XMLPreferences::fileThatDoesNotLoad_data()
-{
+void tst_XMLPreferences::fileThatDoesNotLoad_data() {
     QTest::addColumn<QByteArray>("contents");
     QTest::addColumn<int>("stage");
     QTest::addColumn<bool>("messageShown");
@@ -196,13 +182,11 @@ void tst_XMLPreferences::fileThatDoesNotLoad_data()
     QTest::newRow("newer version, final") << newer << int(XMLPreferences::Final) << false;
     QTest::newRow("newer version, alpha") << newer << int(XMLPreferences::Alpha) << true;
     QTest::newRow("plist without dict, development")
-        << QByteArray("<plist><array><integer>3</integer></array></plist>") << int(XMLPreferences::Development)
-        << true;
+        << QByteArray("<plist><array><integer>3</integer></array></plist>") << int(XMLPreferences::Development) << true;
     QTest::newRow("empty file, final") << QByteArray() << int(XMLPreferences::Final) << false;
 }
 
-void tst_XMLPreferences::fileThatDoesNotLoad()
-{
+void tst_XMLPreferences::fileThatDoesNotLoad() {
     QFETCH(QByteArray, contents);
     QFETCH(int, stage);
     QFETCH(bool, messageShown);
@@ -222,8 +206,7 @@ void tst_XMLPreferences::fileThatDoesNotLoad()
     QCOMPARE(store.messages.size(), messageShown ? 1 : 0);
 }
 
-void tst_XMLPreferences::shiftAtStart_data()
-{
+void tst_XMLPreferences::shiftAtStart_data() {
     QTest::addColumn<bool>("fileExists");
     QTest::addColumn<bool>("shift");
     QTest::addColumn<bool>("answerYes");
@@ -235,8 +218,7 @@ void tst_XMLPreferences::shiftAtStart_data()
     QTest::newRow("shift without a file: not asked") << false << true << true << false << qint64(8);
 }
 
-void tst_XMLPreferences::shiftAtStart()
-{
+void tst_XMLPreferences::shiftAtStart() {
     QFETCH(bool, fileExists);
     QFETCH(bool, shift);
     QFETCH(bool, answerYes);
@@ -254,8 +236,7 @@ void tst_XMLPreferences::shiftAtStart()
     QCOMPARE(store.messages, QStringList());
 }
 
-void tst_XMLPreferences::keyOfTheWrongKindIsNeverRepaired_data()
-{
+void tst_XMLPreferences::keyOfTheWrongKindIsNeverRepaired_data() {
     QTest::addColumn<QByteArray>("element");
     QTest::addColumn<QString>("stored");
     QTest::newRow("string") << QByteArray("<string>9600</string>") << "str:'9600'";
@@ -263,8 +244,7 @@ void tst_XMLPreferences::keyOfTheWrongKindIsNeverRepaired_data()
     QTest::newRow("dictionary") << QByteArray("<dict><key>x</key><integer>8</integer></dict>") << "{x=int:8}";
 }
 
-void tst_XMLPreferences::keyOfTheWrongKindIsNeverRepaired()
-{
+void tst_XMLPreferences::keyOfTheWrongKindIsNeverRepaired() {
     QFETCH(QByteArray, element);
     QFETCH(QString, stored);
     writeFile(prefPath(), "<xmldict version=\"1.0\"><key>pumBaud</key>" + element + "</xmldict>");
@@ -282,16 +262,14 @@ void tst_XMLPreferences::keyOfTheWrongKindIsNeverRepaired()
     }
 }
 
-void tst_XMLPreferences::storeUsedBeforeItIsReady_data()
-{
+void tst_XMLPreferences::storeUsedBeforeItIsReady_data() {
     QTest::addColumn<int>("stage");
     QTest::addColumn<QStringList>("messages");
     QTest::newRow("final") << int(XMLPreferences::Final) << QStringList();
     QTest::newRow("beta: once per run") << int(XMLPreferences::Beta) << QStringList{kNotReady};
 }
 
-void tst_XMLPreferences::storeUsedBeforeItIsReady()
-{
+void tst_XMLPreferences::storeUsedBeforeItIsReady() {
     QFETCH(int, stage);
     QFETCH(QStringList, messages);
     writeFile(prefPath(), "<xmldict version=\"1.0\"><key>pumBaud</key><integer>3</integer></xmldict>");
@@ -313,8 +291,7 @@ void tst_XMLPreferences::storeUsedBeforeItIsReady()
     QCOMPARE(store.messages, messages);
 }
 
-void tst_XMLPreferences::windowGeometryRoundTrip()
-{
+void tst_XMLPreferences::windowGeometryRoundTrip() {
     Store store;
     store.prefs.initialize();
     QWidget first;
@@ -346,8 +323,7 @@ void tst_XMLPreferences::windowGeometryRoundTrip()
     QCOMPARE(store.messages, QStringList());
 }
 
-void tst_XMLPreferences::windowEntryWithMissingValues_data()
-{
+void tst_XMLPreferences::windowEntryWithMissingValues_data() {
     QTest::addColumn<QByteArray>("entry");
     QTest::addColumn<QPoint>("pos");
     QTest::addColumn<QSize>("size");
@@ -364,12 +340,11 @@ void tst_XMLPreferences::windowEntryWithMissingValues_data()
     QTest::newRow("empty") << QByteArray("<dict/>") << QPoint(5, 6) << QSize(300, 200);
     QTest::newRow("a value of another kind is skipped")
         << "<dict><key>w_WindowTop</key><string>33</string>" + width + "</dict>" << QPoint(5, 6) << QSize(255, 200);
-    QTest::newRow("a list instead of a dictionary") << QByteArray("<array><integer>1</integer></array>")
-                                                    << QPoint(5, 6) << QSize(300, 200);
+    QTest::newRow("a list instead of a dictionary")
+        << QByteArray("<array><integer>1</integer></array>") << QPoint(5, 6) << QSize(300, 200);
 }
 
-void tst_XMLPreferences::windowEntryWithMissingValues()
-{
+void tst_XMLPreferences::windowEntryWithMissingValues() {
     QFETCH(QByteArray, entry);
     QFETCH(QPoint, pos);
     QFETCH(QSize, size);
@@ -385,21 +360,22 @@ void tst_XMLPreferences::windowEntryWithMissingValues()
     QCOMPARE(store.messages, QStringList());
 }
 
-void tst_XMLPreferences::windowOffEveryScreen()
-{
+void tst_XMLPreferences::windowOffEveryScreen() {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    writeFile(prefPath(), "<xmldict version=\"1.0\"><key>w</key><dict>"
-                          "<key>w_WindowTop</key><integer>-5000</integer><key>w_WindowLeft</key><integer>9000</integer>"
-                          "<key>w_WindowWidth</key><integer>250</integer><key>w_WindowHeight</key><integer>120</integer>"
-                          "</dict><key>partly</key><dict>"
-                          "<key>partly_WindowTop</key><integer>-50</integer><key>partly_WindowLeft</key><integer>-60</integer>"
-                          "</dict></xmldict>");
+    writeFile(prefPath(),
+              "<xmldict version=\"1.0\"><key>w</key><dict>"
+              "<key>w_WindowTop</key><integer>-5000</integer><key>w_WindowLeft</key><integer>9000</integer>"
+              "<key>w_WindowWidth</key><integer>250</integer><key>w_WindowHeight</key><integer>120</integer>"
+              "</dict><key>partly</key><dict>"
+              "<key>partly_WindowTop</key><integer>-50</integer><key>partly_WindowLeft</key><integer>-60</integer>"
+              "</dict></xmldict>");
     Store store;
     store.prefs.initialize();
     QWidget window;
     store.prefs.GetPrefWindow("w", &window);
     QCOMPARE(window.size(), QSize(250, 120));
-    QVERIFY2(screen.contains(QRect(window.pos(), window.size())), qPrintable(QString("%1,%2").arg(window.x()).arg(window.y())));
+    QVERIFY2(screen.contains(QRect(window.pos(), window.size())),
+             qPrintable(QString("%1,%2").arg(window.x()).arg(window.y())));
 
     // Partly on a screen is left as it is.
     QWidget partly;
@@ -408,8 +384,7 @@ void tst_XMLPreferences::windowOffEveryScreen()
     QCOMPARE(partly.pos(), QPoint(-60, -50));
 }
 
-void tst_XMLPreferences::windowOperationsOnOtherKinds()
-{
+void tst_XMLPreferences::windowOperationsOnOtherKinds() {
     writeFile(prefPath(), "<xmldict version=\"1.0\"><key>s</key><string>x</string>"
                           "<key>l</key><array/></xmldict>");
     Store store(XMLPreferences::Beta);
@@ -429,8 +404,7 @@ void tst_XMLPreferences::windowOperationsOnOtherKinds()
                                           "Error!" + twoEnds + "A NIL Window was passed to the Preferences!"}));
 }
 
-void tst_XMLPreferences::failedWriteKeepsTheOldFile()
-{
+void tst_XMLPreferences::failedWriteKeepsTheOldFile() {
 #ifdef Q_OS_UNIX
     writeFile(prefPath(), "<xmldict version=\"1.0\"><key>pumBaud</key><integer>3</integer></xmldict>");
     const QByteArray before = readFile(prefPath());
@@ -463,8 +437,7 @@ void tst_XMLPreferences::failedWriteKeepsTheOldFile()
 #endif
 }
 
-void tst_XMLPreferences::targetThatIsAFolder()
-{
+void tst_XMLPreferences::targetThatIsAFolder() {
     QVERIFY(QDir().mkpath(prefPath()));
     Store store(XMLPreferences::Beta);
     store.prefs.initialize();
@@ -476,8 +449,7 @@ void tst_XMLPreferences::targetThatIsAFolder()
     QCOMPARE(store.messages, QStringList({"Error in XMLPreferences.InitPrefFile", kWriteFailed}));
 }
 
-void tst_XMLPreferences::preferencesFolderCreatedOrUnusable()
-{
+void tst_XMLPreferences::preferencesFolderCreatedOrUnusable() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     // A fresh account without the folder: the write creates it.
