@@ -102,8 +102,11 @@ private:
 };
 
 void tst_XMLPreferences::initTestCase() {
+    // Each test empties the preferences folder: it must be the throw-away one
+    // that isolated.sh makes, never the user's own.
     m_configHome = qgetenv("XDG_CONFIG_HOME");
-    QVERIFY2(!m_configHome.isEmpty(), "run through isolated.sh");
+    const QByteArray testHome = qgetenv("MARQUELLE_TEST_HOME");
+    QVERIFY2(!testHome.isEmpty() && m_configHome.startsWith(testHome + '/'), "run through tests/isolated.sh");
     QVERIFY(!XMLPreferences::defaultFileName().isEmpty());
     QVERIFY(XMLPreferences::defaultFileName().endsWith(".pref"));
 }
