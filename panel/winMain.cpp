@@ -276,6 +276,9 @@ void winMain::opening()
     // Centred on the main screen until a saved place replaces it.
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+    m_prefs.initialize();
+    m_prefs.GetPrefWindow(QStringLiteral("winMain"), this);
+    restoreSettingsPopups();
 
     m_link.QMXlocalControl =
         std::make_unique<clsQMXlocalControl>(m_link, *this, UserFolders::applicationData(), this);
@@ -309,7 +312,36 @@ void winMain::closing()
     send(Proto::kDisconnect);
     if (clsQMXlocalControl *local = m_link.QMXlocalControl.get())
         local->writeClosingNotice();
+    storeSettings();
+    m_prefs.WritePrefFile();
     timWatchdog->stop();
+}
+
+void winMain::restoreSettingsPopups()
+{
+    // A run that never sees an adapter must not overwrite the saved serial
+    // settings with the layout's defaults at its closing.
+    const std::pair<QComboBox *, const char *> popups[] = {
+        {pumBaud, "pumBaud"}, {pumParity, "pumParity"}, {pumStopbits, "pumStopbits"}};
+    for (const auto &[popup, key] : popups) {
+        const qint64 row = m_prefs.GetPrefInteger(QString::fromLatin1(key), popup->currentIndex());
+        if (row >= 0 && row < popup->count())
+            popup->setCurrentIndex(int(row));
+    }
+}
+
+void winMain::storeSettings()
+{
+    if (!pumPoort->currentText().trimmed().isEmpty()) {
+        m_prefs.SetPrefInteger(QStringLiteral("pumPoort"), pumPoort->currentIndex());
+        m_prefs.SetPrefString(QStringLiteral("serialConnectionName"), pumPoort->currentText());
+    }
+    m_prefs.SetPrefInteger(QStringLiteral("pumBaud"), pumBaud->currentIndex());
+    m_prefs.SetPrefInteger(QStringLiteral("pumParity"), pumParity->currentIndex());
+    m_prefs.SetPrefInteger(QStringLiteral("pumStopbits"), pumStopbits->currentIndex());
+    m_prefs.SetPrefWindow(QStringLiteral("winMain"), this);
+    // Set by the menu bar when opened with Control and Alt held; never kept.
+    m_prefs.SetPrefBoolean(QStringLiteral("isCreator"), false);
 }
 
 bool winMain::FileConnectlocal_Action()

@@ -3,6 +3,7 @@
 
 #include "link/LinkHost.h"
 #include "link/Pelvoran.h"
+#include "prefs/XMLPreferences.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -45,6 +46,7 @@ public:
     bool FileDisconnectlocal_Action();
 
     Pelvoran &link() { return m_link; }
+    XMLPreferences &preferences() { return m_prefs; }
     TrafficModel *trafficModel() const { return m_traffic; }
 
     // Details of the serial ports, one entry per row of the port popup.
@@ -79,10 +81,13 @@ private:
     void btnClear_Pressed();
     void btnAsciiHex_Pressed();
 
+    void restoreSettingsPopups();
+    void storeSettings();
     void releaseHoles(int first, int step);
     void interpret(const QString &message);
 
     Pelvoran m_link;
+    XMLPreferences m_prefs;
     TrafficModel *m_traffic = nullptr;
 
     QWidget *m_panel = nullptr;

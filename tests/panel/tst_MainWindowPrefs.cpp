@@ -1,0 +1,148 @@
+// SPDX-License-Identifier: MIT
+#include "app/App.h"
+#include "app/UserFolders.h"
+#include "panel/winMain.h"
+#include "prefs/PrefDictionary.h"
+#include "prefs/XMLDictionary.h"
+#include "prefs/XMLPreferences.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+// The main window's settings across a closing and a new start, in the test
+// run's own preferences folder.
+class tst_MainWindowPrefs : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void settingsSurviveARestart();
+    void closingWithoutAPortKeepsTheSavedOne();
+    void closingWritesTheKeysInOrder();
+    void savedSettingsReachThePopupsAtOpening();
+
+private:
+    static QString prefFile() { return QDir(UserFolders::preferences()).filePath(XMLPreferences::defaultFileName()); }
+    static PrefDictionaryPtr stored()
+    {
+        auto d = PrefDictionary::create();
+        if (!XMLDictionary::LoadXML(d, QFileInfo(prefFile())))
+            return nullptr;
+        return d;
+    }
+    static QComboBox *popup(winMain &w, const char *name) { return w.findChild<QComboBox *>(QLatin1String(name)); }
+};
+
+void tst_MainWindowPrefs::init()
+{
+    QFile::remove(prefFile());
+}
+
+void tst_MainWindowPrefs::settingsSurviveARestart()
+{
+    QRect placed;
+    {
+        winMain first;
+        first.opening();
+        first.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&first));
+        first.move(40, 50);
+        first.resize(first.width(), 600);
+        placed = QRect(first.pos(), first.size());
+        popup(first, "pumBaud")->setCurrentIndex(14);
+        popup(first, "pumParity")->setCurrentIndex(2);
+        popup(first, "pumStopbits")->setCurrentIndex(2);
+        popup(first, "pumPoort")->addItems({"ttyS0", "ttyUSB0"});
+        popup(first, "pumPoort")->setCurrentIndex(1);
+        QVERIFY(first.close());
+    }
+    QVERIFY(QFile::exists(prefFile()));
+
+    winMain second;
+    second.opening();
+    QCOMPARE(QRect(second.pos(), second.size()), placed);
+    QCOMPARE(popup(second, "pumBaud")->currentIndex(), 14);
+    QCOMPARE(popup(second, "pumParity")->currentIndex(), 2);
+    QCOMPARE(popup(second, "pumStopbits")->currentIndex(), 2);
+    QCOMPARE(second.preferences().GetPrefString(QStringLiteral("serialConnectionName"), QStringLiteral("?")),
+             QStringLiteral("ttyUSB0"));
+}
+
+void tst_MainWindowPrefs::closingWithoutAPortKeepsTheSavedOne()
+{
+    {
+        winMain first;
+        first.opening();
+        popup(first, "pumPoort")->addItems({"ttyUSB0", "ttyUSB1"});
+        popup(first, "pumPoort")->setCurrentIndex(1);
+        first.close();
+    }
+    {
+        // A run with no adapter: nothing selected in the port list.
+        winMain second;
+        second.opening();
+        popup(second, "pumBaud")->setCurrentIndex(3);
+        second.close();
+    }
+    const PrefDictionaryPtr d = stored();
+    QVERIFY(d);
+    QCOMPARE(d->value(QStringLiteral("serialConnectionName")).toString(), QStringLiteral("ttyUSB1"));
+    QCOMPARE(d->value(QStringLiteral("pumPoort")).toInt64(), 1);
+    QCOMPARE(d->value(QStringLiteral("pumBaud")).toInt64(), 3);
+}
+
+void tst_MainWindowPrefs::closingWritesTheKeysInOrder()
+{
+    winMain window;
+    window.opening();
+    window.preferences().SetPrefBoolean(QStringLiteral("isCreator"), true);
+    popup(window, "pumPoort")->addItem(QStringLiteral(" ttyACM0 "));
+    popup(window, "pumPoort")->setCurrentIndex(0);
+    window.close();
+
+    const PrefDictionaryPtr d = stored();
+    QVERIFY(d);
+    QStringList keys;
+    for (int i = 0; i < d->count(); ++i)
+        keys << d->keyAt(i).toString();
+    QCOMPARE(keys, (QStringList{"isCreator", "pumPoort", "serialConnectionName", "pumBaud", "pumParity",
+                                "pumStopbits", "winMain"}));
+    // The row text is kept untrimmed, and the flag always ends up false.
+    QCOMPARE(d->value(QStringLiteral("serialConnectionName")).toString(), QStringLiteral(" ttyACM0 "));
+    QCOMPARE(d->value(QStringLiteral("isCreator")).toBool(), false);
+    const PrefDictionaryPtr geometry = d->value(QStringLiteral("winMain")).toDictionary();
+    QVERIFY(geometry);
+    QCOMPARE(geometry->count(), 4);
+    QCOMPARE(geometry->keyAt(0).toString(), QStringLiteral("winMain_WindowTop"));
+    QCOMPARE(geometry->value(QStringLiteral("winMain_WindowWidth")).toInt64(), window.width());
+}
+
+void tst_MainWindowPrefs::savedSettingsReachThePopupsAtOpening()
+{
+    // Rows that do not exist leave the layout's selection.
+    QDir().mkpath(UserFolders::preferences());
+    QFile file(prefFile());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xmldict version=\"1.0\">\n"
+               "<key>pumBaud</key><integer>15</integer>\n<key>pumParity</key><integer>7</integer>\n"
+               "<key>pumStopbits</key><string>2</string>\n</xmldict>\n");
+    file.close();
+
+    winMain window;
+    window.opening();
+    QCOMPARE(popup(window, "pumBaud")->currentIndex(), 15);
+    QCOMPARE(popup(window, "pumParity")->currentIndex(), 0);
+    QCOMPARE(popup(window, "pumStopbits")->currentIndex(), 0);
+}
+
+int main(int argc, char *argv[])
+{
+    App::prepareProcess();
+    App app(argc, argv);
+    tst_MainWindowPrefs test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_MainWindowPrefs.moc"
