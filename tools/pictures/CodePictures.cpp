@@ -1,0 +1,269 @@
+// SPDX-License-Identifier: MIT
+#include "CodePictures.h"
+
+#include "link/LinkProtocol.h"
+#include "panel/PanelLayout.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cstring>
+
+using namespace PanelLayout;
+
+namespace {
+
+const QColor kLabelFill(0xFF, 0xF2, 0x5A);
+const QColor kButtonFace(0xE4, 0xE4, 0xE4);
+const QColor kButtonEdge(0x70, 0x70, 0x70);
+
+QFont pixelFont(int pixels, bool bold)
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+QFont labelFont()
+{
+    return pixelFont(10, true);
+}
+
+QColor rgb(long long value)
+{
+    return QColor::fromRgb(QRgb(value));
+}
+
+// The codes a control sends when the user works it.
+QStringList codesOf(const Control &c)
+{
+    switch (c.input) {
+    case Input::Knob:
+        return {QStringLiteral("<"), QStringLiteral(">")};
+    case Input::Hole:
+        return {LinkProtocol::holeCommand(c.hole)};
+    default:
+        break;
+    }
+    const QString command = QString::fromUtf8(c.command);
+    return command.isEmpty() ? QStringList() : QStringList{command};
+}
+
+QString formOf(const QStringList &codes, CodePictures::Form form)
+{
+    if (form == CodePictures::Form::Characters)
+        return codes.join(QLatin1Char(' '));
+    QStringList hex;
+    for (const QString &code : codes)
+        hex << LinkProtocol::toHex(code).trimmed();
+    return hex.join(QLatin1Char(' '));
+}
+
+// What the code sheet calls a control: a short tooltip, else its caption.
+QString describe(const Control &c)
+{
+    if (c.input == Input::Hole)
+        return QStringLiteral("Hole %1").arg(c.hole);
+    const QString tooltip = QString::fromUtf8(c.tooltip);
+    if (!tooltip.isEmpty() && tooltip.size() <= 28)
+        return tooltip;
+    const QString text = QString::fromUtf8(c.text);
+    return text.isEmpty() ? tooltip : text;
+}
+
+// Controls created after the canvas are drawn above the overlay.
+bool aboveOverlay(const Control &c)
+{
+    const auto &all = controls();
+    const auto canvas = std::find_if(all.begin(), all.end(),
+                                     [](const Control &x) { return std::strcmp(x.name, "cnvCodepict") == 0; });
+    return &c > &*canvas;
+}
+
+void paintControl(QPainter &p, const Control &c)
+{
+    const QRect r = c.geometry;
+    switch (c.kind) {
+    case Kind::Rectangle:
+        p.setPen(c.borderWidth > 0 ? QPen(rgb(c.border), c.borderWidth) : QPen(Qt::NoPen));
+        p.setBrush(rgb(c.fill));
+        p.drawRect(r.adjusted(0, 0, -1, -1));
+        break;
+    case Kind::Oval:
+        p.setPen(QPen(rgb(c.border), c.borderWidth));
+        p.setBrush(rgb(c.fill));
+        p.drawEllipse(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5));
+        break;
+    case Kind::Label:
+        p.setPen(rgb(c.colour));
+        p.setFont(pixelFont(c.fontPixels > 0 ? c.fontPixels : 12, c.bold));
+        p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, QString::fromUtf8(c.text));
+        break;
+    case Kind::BevelButton:
+    case Kind::ToggleButton:
+    case Kind::PushButton:
+        p.setPen(kButtonEdge);
+        p.setBrush(kButtonFace);
+        p.drawRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+        p.setPen(Qt::black);
+        p.setFont(pixelFont(c.fontPixels > 0 ? c.fontPixels : 12, c.bold));
+        p.drawText(r, Qt::AlignCenter, QString::fromUtf8(c.text));
+        break;
+    case Kind::Popup:
+    case Kind::ListBox:
+    case Kind::Canvas:
+        break;
+    }
+}
+
+} // namespace
+
+std::vector<CodePictures::Label> CodePictures::overlayLabels(Form form)
+{
+    const QFontMetrics metrics(labelFont());
+    const QRect picture(QPoint(0, 0), kOverlaySize);
+    const int railTop = find("Rectangle2")->geometry.top();
+    std::vector<Label> labels;
+    for (const Control &c : controls()) {
+        const QStringList codes = codesOf(c);
+        if (codes.isEmpty())
+            continue;
+        const QString text = formOf(codes, form);
+        const QSize size(metrics.horizontalAdvance(text) + 6, metrics.height() + 1);
+        const QRect control = c.geometry.translated(-kCanvasOrigin);
+        QRect rect(QPoint(0, 0), size);
+        if (aboveOverlay(c) && c.parent == Parent::Rectangle2) {
+            // The rail covers the overlay: its codes stand just above it.
+            rect.moveCenter(QPoint(control.center().x(), 0));
+            rect.moveBottom(railTop - 2);
+        } else if (aboveOverlay(c)) {
+            rect.moveCenter(QPoint(0, control.center().y()));
+            rect.moveLeft(control.right() + 4);
+        } else {
+            // Straddling the control's top-right corner.
+            rect.moveCenter(QPoint(control.right(), control.top()));
+        }
+        rect.moveLeft(std::clamp(rect.left(), 0, picture.width() - rect.width()));
+        rect.moveTop(std::clamp(rect.top(), 0, picture.height() - rect.height()));
+        labels.push_back({QString::fromLatin1(c.name), text, rect});
+    }
+    return labels;
+}
+
+void CodePictures::paintLabel(QPainter &painter, const QRect &rect, const QString &text)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(Qt::black);
+    painter.setBrush(kLabelFill);
+    painter.drawRect(rect.adjusted(0, 0, -1, -1));
+    painter.setFont(labelFont());
+    painter.drawText(rect, Qt::AlignCenter, text);
+    painter.restore();
+}
+
+QImage CodePictures::overlay(Form form)
+{
+    QImage image(kOverlaySize, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(-kCanvasOrigin);
+    for (const Control &c : controls())
+        paintControl(p, c);
+    p.resetTransform();
+    for (const Label &label : overlayLabels(form))
+        paintLabel(p, label.rect, label.text);
+    return image;
+}
+
+QImage CodePictures::codesheet()
+{
+    struct Entry {
+        QString code, hex, what;
+    };
+    std::vector<Entry> entries;
+    for (const Control &c : controls()) {
+        const QStringList codes = codesOf(c);
+        if (c.input == Input::Knob) {
+            entries.push_back({codes[0], formOf({codes[0]}, Form::Hex), describe(c) + QStringLiteral(", left half")});
+            entries.push_back({codes[1], formOf({codes[1]}, Form::Hex), describe(c) + QStringLiteral(", right half")});
+        } else if (!codes.isEmpty()) {
+            entries.push_back({codes[0], formOf(codes, Form::Hex), describe(c)});
+        }
+    }
+    // The table creates the fourth row of holes from right to left; the sheet lists them by number.
+    const auto isHole = [](const Entry &e) { return e.what.startsWith(QLatin1String("Hole ")); };
+    const auto firstHole = std::find_if(entries.begin(), entries.end(), isHole);
+    const auto endHoles = std::find_if_not(firstHole, entries.end(), isHole);
+    std::sort(firstHole, endHoles, [](const Entry &x, const Entry &y) { return x.code < y.code; });
+    const auto word = [](const QString &code, const char *what) {
+        return Entry{code, formOf({code}, Form::Hex), QString::fromLatin1(what)};
+    };
+    entries.push_back(word(LinkProtocol::kRelease, "Button released"));
+    entries.push_back(word(LinkProtocol::kProbe, "Probe: who is there?"));
+    entries.push_back(word(LinkProtocol::kDisconnect, "Closing the connection"));
+
+    QImage image(kSheetSize, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setPen(Qt::black);
+    p.setFont(pixelFont(16, true));
+    p.drawText(QRect(0, 6, kSheetSize.width(), 22), Qt::AlignCenter, QStringLiteral("Marquelle command codes"));
+
+    constexpr int kTop = 48, kRow = 13, kColumnWidth = 246, kMargin = 8, kCode = 30, kHex = 30;
+    const int perColumn = int((entries.size() + 1) / 2);
+    const QFont heading = pixelFont(11, true);
+    const QFont body = pixelFont(10, false);
+    const QFont code = pixelFont(10, true);
+    for (int column = 0; column < 2; ++column) {
+        const int left = kMargin + column * (kColumnWidth + kMargin);
+        const int what = left + kCode + kHex + 4;
+        p.setFont(heading);
+        p.drawText(QRect(left, kTop - 18, kCode, kRow), Qt::AlignCenter, QStringLiteral("Code"));
+        p.drawText(QRect(left + kCode, kTop - 18, kHex, kRow), Qt::AlignCenter, QStringLiteral("Hex"));
+        p.drawText(QRect(what, kTop - 18, left + kColumnWidth - what, kRow), Qt::AlignLeft,
+                   QStringLiteral("Control"));
+        p.drawLine(left, kTop - 3, left + kColumnWidth, kTop - 3);
+        for (int row = 0; row < perColumn; ++row) {
+            const int index = column * perColumn + row;
+            if (index >= int(entries.size()))
+                break;
+            const Entry &e = entries[size_t(index)];
+            const int top = kTop + row * kRow;
+            if (row % 2 == 1)
+                p.fillRect(QRect(left, top, kColumnWidth, kRow), QColor(0xF0, 0xF0, 0xF0));
+            p.setFont(code);
+            p.drawText(QRect(left, top, kCode, kRow), Qt::AlignCenter, e.code);
+            p.setFont(body);
+            p.drawText(QRect(left + kCode, top, kHex, kRow), Qt::AlignCenter, e.hex);
+            const QFontMetrics metrics(body);
+            p.drawText(QRect(what, top, left + kColumnWidth - what, kRow), Qt::AlignLeft | Qt::AlignVCenter,
+                       metrics.elidedText(e.what, Qt::ElideRight, left + kColumnWidth - what - 2));
+        }
+    }
+    p.setFont(body);
+    p.drawText(QRect(kMargin, kSheetSize.height() - 22, kSheetSize.width() - 2 * kMargin, 16),
+               Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("Buttons held down send their code on press and \"^\" on release."));
+    return image;
+}
+
+QImage CodePictures::closeSymbol()
+{
+    QImage image(kCloseSize, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x8C, 0x8C, 0x8C));
+    p.drawEllipse(QRectF(2, 2, 21, 21));
+    p.setPen(QPen(Qt::white, 2.5, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(8.5, 8.5), QPointF(16.5, 16.5));
+    p.drawLine(QPointF(16.5, 8.5), QPointF(8.5, 16.5));
+    return image;
+}

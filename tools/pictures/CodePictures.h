@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include <vector>
+
+class QPainter;
+
+// Draws the program's pictures from the panel's layout table and the link's
+// vocabulary, so that they always match the panel: the two overlays (codes
+// as characters or in hexadecimal), the code sheet and the close symbol.
+class CodePictures
+{
+public:
+    enum class Form { Characters, Hex };
+
+    // The overlay covers the backglass area; its canvas lies at x = -4.
+    static constexpr QSize kOverlaySize{504, 484};
+    static constexpr QPoint kCanvasOrigin{-4, 0};
+    static constexpr QSize kSheetSize{517, 498};
+    static constexpr QSize kCloseSize{25, 25};
+
+    struct Label {
+        QString control; // the control's name in the layout table
+        QString text;    // its codes in the chosen form
+        QRect rect;      // in picture coordinates
+    };
+
+    // One label per control that sends a code, placed next to the control.
+    static std::vector<Label> overlayLabels(Form form);
+
+    static QImage overlay(Form form);
+    static QImage codesheet();
+    static QImage closeSymbol();
+
+    // One code label as the overlay draws it, filling the rectangle.
+    static void paintLabel(QPainter &painter, const QRect &rect, const QString &text);
+};

@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QAction;
+
+// The rules that enable the four connection items of the File menu, run each
+// time a menu is about to show. They read only the state they are given.
+class MenuEnabling
+{
+public:
+    struct Items {
+        QAction *FileConnectlocal = nullptr;
+        QAction *FileDisconnectlocal = nullptr;
+        QAction *FileConnectUSB = nullptr;
+        QAction *FileDisconnectUSB = nullptr;
+    };
+
+    struct State {
+        QString connectedTo;                  // the peer's identity token, or empty
+        bool localActive = false;             // the local transport's isActive
+        int portIndex = -1;                   // selected row of the port popup, -1 for none
+        bool serialDeviceInitialized = false; // the serial port is open
+        bool controlAndAltHeld = false;       // both keys physically down at this moment
+    };
+
+    // Called when the menu bar is opened with Control and Alt held down; the
+    // window stores "isCreator" in its preferences.
+    using CreatorFunction = std::function<void()>;
+
+    MenuEnabling(const Items &items, CreatorFunction markCreator);
+
+    void apply(const State &state);
+
+private:
+    Items m_items;
+    CreatorFunction m_markCreator;
+};

@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: MIT
+#include "windows/Pictures.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+// Where the installed resources lie, seen from the installed executable's
+// folder; the build system sets it from its install folders.
+#ifndef MARQUELLE_RESOURCES_FROM_BIN
+#define MARQUELLE_RESOURCES_FROM_BIN "../share/marquelle/resources"
+#endif
+
+Pictures::Pictures(const QString &folder) : m_folder(folder.isEmpty() ? resourceFolder() : folder)
+{
+}
+
+QPixmap Pictures::picture(Name name)
+{
+    QPixmap &held = m_pictures.at(name);
+    if (held.isNull())
+        held.load(QDir(m_folder).filePath(fileName(name)));
+    return held;
+}
+
+QString Pictures::fileName(Name name)
+{
+    switch (name) {
+    case Codesheet:
+        return QStringLiteral("Codesheet.jpg");
+    case codepict:
+        return QStringLiteral("codepict.jpg");
+    case codepict_hex:
+        return QStringLiteral("codepict_hex.jpg");
+    case closeWindow:
+        return QStringLiteral("closeWindow.png");
+    }
+    return QString();
+}
+
+QString Pictures::resourceFolder()
+{
+    return resourceFolderFor(QCoreApplication::applicationDirPath());
+}
+
+QString Pictures::resourceFolderFor(const QString &executableFolder)
+{
+    const QDir bin(executableFolder);
+    const QString buildTree = bin.filePath(QStringLiteral("resources"));
+    const QString installed = QDir::cleanPath(bin.filePath(QStringLiteral(MARQUELLE_RESOURCES_FROM_BIN)));
+    // The build tree wins: a build directory never holds the installed layout,
+    // and an installed bin folder has no "resources" beside the executable.
+    if (QFileInfo(buildTree).isDir())
+        return buildTree;
+    return installed;
+}

@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QPixmap>
+#include <QString>
+
+#include <array>
+
+// The program's four pictures, read from the resource folder on first use and
+// kept for the rest of the run. A picture that cannot be read is not kept, so
+// the next use tries again; its users get a null pixmap and carry on.
+class Pictures
+{
+public:
+    enum Name { Codesheet, codepict, codepict_hex, closeWindow };
+
+    // Reads from the given folder; an empty folder means resourceFolder().
+    explicit Pictures(const QString &folder = QString());
+
+    QPixmap picture(Name name);
+    QString folder() const { return m_folder; }
+
+    static QString fileName(Name name);
+
+    // The folder beside the running executable that holds the pictures and the
+    // help pages: "resources" in the build tree, the installed data folder
+    // otherwise.
+    static QString resourceFolder();
+    // The same search, starting from a given executable folder.
+    static QString resourceFolderFor(const QString &executableFolder);
+
+private:
+    QString m_folder;
+    std::array<QPixmap, 4> m_pictures;
+};

@@ -1,0 +1,138 @@
+// SPDX-License-Identifier: MIT
+#include "windows/winAbout.h"
+
+#include "app/App.h"
+#include "app/MenuAccess.h"
+#include "panel/PanelRectangle.h"
+#include "windows/Pictures.h"
+#include "windows/WebPages.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+
+namespace {
+
+QFont systemFont(int pixels, bool bold = false)
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+QLabel *whiteLabel(const QString &text, const QFont &font, const QRect &geometry, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFont(font);
+    label->setAlignment(Qt::AlignCenter);
+    label->setTextInteractionFlags(Qt::NoTextInteraction);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Qt::white);
+    label->setPalette(palette);
+    label->setGeometry(geometry);
+    return label;
+}
+
+} // namespace
+
+winAbout::winAbout(Pictures &pictures, QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("winAbout"));
+    setWindowTitle(QString());
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setModal(true);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedSize(420, 219);
+
+    auto *band = new PanelRectangle(Qt::black, Qt::black, 0, this);
+    band->setObjectName(QStringLiteral("Rectangle1"));
+    band->setGeometry(0, 0, 420, 111);
+
+    whiteLabel(appNameText(), systemFont(18, true), {11, 14, 397, 20}, band)
+        ->setObjectName(QStringLiteral("txtAppName"));
+
+    cnvCloseWindow = new QLabel(band);
+    cnvCloseWindow->setObjectName(QStringLiteral("cnvCloseWindow"));
+    cnvCloseWindow->setGeometry(388, 7, 25, 25);
+    cnvCloseWindow->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    cnvCloseWindow->setPixmap(pictures.picture(Pictures::closeWindow));
+    cnvCloseWindow->setFocusPolicy(Qt::NoFocus);
+    cnvCloseWindow->setCursor(Qt::PointingHandCursor);
+    cnvCloseWindow->setAccessibleName(QStringLiteral("Close"));
+    cnvCloseWindow->installEventFilter(this);
+
+    whiteLabel(QStringLiteral("A cabinet panel for testing bingo machine controllers"), systemFont(14),
+               {0, 53, 420, 20}, band)
+        ->setObjectName(QStringLiteral("StaticText1"));
+
+    auto *updates = new QPushButton(QStringLiteral("Do I have the latest version?"), this);
+    updates->setObjectName(QStringLiteral("btnCheckForUpdates"));
+    updates->setGeometry(20, 138, 382, 20);
+    updates->setFont(systemFont(11));
+    updates->setAutoDefault(false);
+    connect(updates, &QPushButton::clicked, this, &winAbout::btnCheckForUpdates_Pressed);
+
+    auto *website = new QPushButton(QStringLiteral("Visit website ") + WebPages::websiteHost(), this);
+    website->setObjectName(QStringLiteral("btnGotoWebsite"));
+    website->setGeometry(20, 175, 382, 20);
+    website->setFont(systemFont(11));
+    website->setAutoDefault(false);
+    connect(website, &QPushButton::clicked, this, &winAbout::btnGotoWebsite_Pressed);
+}
+
+QString winAbout::appNameText()
+{
+    return QStringLiteral("Marquelle ") + QString::fromLatin1(App::Version::shortText);
+}
+
+void winAbout::setAboutMark(bool on)
+{
+    if (QAction *item = MenuAccess::HelpAbout())
+        item->setChecked(on);
+}
+
+void winAbout::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    setAboutMark(true);
+}
+
+// Every way out of the dialog hides it: the close symbol, the frame's close
+// button and the Escape key.
+void winAbout::hideEvent(QHideEvent *event)
+{
+    setAboutMark(false);
+    QDialog::hideEvent(event);
+}
+
+void winAbout::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        while (QApplication::overrideCursor())
+            QApplication::restoreOverrideCursor();
+    }
+}
+
+bool winAbout::eventFilter(QObject *watched, QEvent *event)
+{
+    // Closes on the press itself, not on the release.
+    if (watched == cnvCloseWindow && event->type() == QEvent::MouseButtonPress) {
+        close();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void winAbout::btnCheckForUpdates_Pressed()
+{
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+}
+
+void winAbout::btnGotoWebsite_Pressed()
+{
+    WebPages::openWebsite();
+}

@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QDialog>
+
+class Pictures;
+class QLabel;
+class QPushButton;
+
+// The About window: the name and version on a black band, a credit line, a
+// close symbol that closes the window as soon as the mouse button goes down,
+// and two buttons. While it is open, "About Marquelle..." carries a check mark.
+class winAbout : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit winAbout(Pictures &pictures, QWidget *parent = nullptr);
+
+    static QString appNameText();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void btnCheckForUpdates_Pressed();
+    void btnGotoWebsite_Pressed();
+    static void setAboutMark(bool on);
+
+    QLabel *cnvCloseWindow = nullptr;
+};
