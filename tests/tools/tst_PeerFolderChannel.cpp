@@ -1,0 +1,186 @@
+// SPDX-License-Identifier: MIT
+#include "tools/peer/PeerFolderChannel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+#ifdef Q_OS_WIN
+const QByteArray kLineEnd = "\r\n";
+#else
+const QByteArray kLineEnd = "\n";
+#endif
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString &path, const QByteArray &bytes, QIODevice::OpenMode mode = QIODevice::WriteOnly)
+{
+    QFile file(path);
+    QVERIFY(file.open(mode));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArrayList messages(const QSignalSpy &spy)
+{
+    QByteArrayList list;
+    for (const QList<QVariant> &arguments : spy)
+        list << arguments.at(0).toByteArray();
+    return list;
+}
+
+} // namespace
+
+// The channel plays the program that owns the shared folder; the test plays
+// the panel by taking up "toQMX" and appending to "fromQMX" as it does.
+class tst_PeerFolderChannel : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void opensByCreatingTheFolder();
+    void refusesAFolderItCannotCreate();
+    void writesWholeFileOnlyWhileNoneWaits();
+    void consumesFromQMXOnePollAfterTakingIt();
+    void appendAfterTakingIsNotLost();
+    void splitsLines_data();
+    void splitsLines();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_root;
+    QString m_folder;
+};
+
+void tst_PeerFolderChannel::init()
+{
+    m_root = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_root->isValid());
+    m_folder = m_root->filePath(QStringLiteral("data/Hathergrove"));
+}
+
+void tst_PeerFolderChannel::opensByCreatingTheFolder()
+{
+    PeerFolderChannel channel(m_folder);
+    QString error;
+    QVERIFY2(channel.open(&error), qPrintable(error));
+    QVERIFY(QDir(m_folder).exists());
+}
+
+void tst_PeerFolderChannel::refusesAFolderItCannotCreate()
+{
+    // A regular file where a parent folder should be; a read-only folder
+    // would not stop a test run as root.
+    writeFile(m_root->filePath(QStringLiteral("data")), "x");
+    PeerFolderChannel channel(m_folder);
+    QString error;
+    QVERIFY(!channel.open(&error));
+    QVERIFY(error.contains(m_folder));
+}
+
+void tst_PeerFolderChannel::writesWholeFileOnlyWhileNoneWaits()
+{
+    PeerFolderChannel channel(m_folder);
+    QVERIFY(channel.open(nullptr));
+    const QString toPanel = QDir(m_folder).filePath(QStringLiteral("toQMX"));
+
+    // Messages sent together go into one file, once the event loop runs.
+    channel.send("{PalmSprings}");
+    channel.send("\xB3");
+    QVERIFY(!QFile::exists(toPanel));
+    QTRY_VERIFY(channel.waiting().isEmpty());
+    QCOMPARE(readFile(toPanel), "{PalmSprings}" + kLineEnd + "\xB3" + kLineEnd);
+
+    // The panel has not taken it up yet: nothing is added to it, neither
+    // from the event loop nor at a poll; the messages wait.
+    channel.send("q");
+    QCoreApplication::processEvents();
+    channel.poll();
+    QCOMPARE(readFile(toPanel), "{PalmSprings}" + kLineEnd + "\xB3" + kLineEnd);
+    QCOMPARE(channel.waiting(), QByteArrayList{"q"});
+    channel.send("7");
+
+    // The panel takes it up by renaming it; the next poll writes the rest.
+    QVERIFY(QFile::rename(toPanel, QDir(m_folder).filePath(QStringLiteral("tmpToQMX"))));
+    channel.poll();
+    QCOMPARE(readFile(toPanel), "q" + kLineEnd + "7" + kLineEnd);
+    QVERIFY(channel.waiting().isEmpty());
+    // Nothing but the two files the panel knows is left in the folder.
+    QCOMPARE(QDir(m_folder).entryList(QDir::Files), (QStringList{"tmpToQMX", "toQMX"}));
+}
+
+void tst_PeerFolderChannel::consumesFromQMXOnePollAfterTakingIt()
+{
+    PeerFolderChannel channel(m_folder);
+    QVERIFY(channel.open(nullptr));
+    QSignalSpy received(&channel, &PeerChannel::received);
+    const QString fromPanel = QDir(m_folder).filePath(QStringLiteral("fromQMX"));
+
+    writeFile(fromPanel, "?" + kLineEnd);
+    channel.poll();
+    QVERIFY(received.isEmpty());
+    QVERIFY(!QFile::exists(fromPanel));
+
+    // The panel starts a new file meanwhile; it comes after the first.
+    writeFile(fromPanel, "{Dovrenkast}" + kLineEnd + "q" + kLineEnd);
+    channel.poll();
+    QCOMPARE(messages(received), (QByteArrayList{"?"}));
+    channel.poll();
+    channel.poll();
+    QCOMPARE(messages(received), (QByteArrayList{"?", "{Dovrenkast}", "q"}));
+    QVERIFY(QDir(m_folder).entryList(QDir::Files).isEmpty());
+}
+
+// An append that opened "fromQMX" just before the rename writes into the
+// taken file; reading it only at the next poll picks that up.
+void tst_PeerFolderChannel::appendAfterTakingIsNotLost()
+{
+    PeerFolderChannel channel(m_folder);
+    QVERIFY(channel.open(nullptr));
+    QSignalSpy received(&channel, &PeerChannel::received);
+    const QString fromPanel = QDir(m_folder).filePath(QStringLiteral("fromQMX"));
+
+    QFile late(fromPanel);
+    QVERIFY(late.open(QIODevice::WriteOnly | QIODevice::Append));
+    QCOMPARE(late.write("H" + kLineEnd), 1 + kLineEnd.size());
+    late.flush();
+    channel.poll();
+    QCOMPARE(late.write("I" + kLineEnd), 1 + kLineEnd.size());
+    late.close();
+    channel.poll();
+    QCOMPARE(messages(received), (QByteArrayList{"H", "I"}));
+}
+
+void tst_PeerFolderChannel::splitsLines_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArrayList>("lines");
+    QTest::newRow("line feeds") << QByteArray("a\nb\n") << QByteArrayList{"a", "b"};
+    QTest::newRow("carriage return and line feed") << QByteArray("a\r\nb\r\n") << QByteArrayList{"a", "b"};
+    QTest::newRow("carriage returns") << QByteArray("a\rb") << QByteArrayList{"a", "b"};
+    QTest::newRow("empty line is a message") << QByteArray("a\n\nb\n") << QByteArrayList{"a", "", "b"};
+    QTest::newRow("backslash and balls byte") << QByteArray("\\\n\xB3\n") << QByteArrayList{"\\", "\xB3"};
+    QTest::newRow("empty file") << QByteArray() << QByteArrayList{};
+}
+
+void tst_PeerFolderChannel::splitsLines()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArrayList, lines);
+    PeerFolderChannel channel(m_folder);
+    QVERIFY(channel.open(nullptr));
+    QSignalSpy received(&channel, &PeerChannel::received);
+    writeFile(QDir(m_folder).filePath(QStringLiteral("fromQMX")), file);
+    channel.poll();
+    channel.poll();
+    QCOMPARE(messages(received), lines);
+}
+
+QTEST_GUILESS_MAIN(tst_PeerFolderChannel)
+#include "tst_PeerFolderChannel.moc"

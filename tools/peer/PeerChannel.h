@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+// The controller tool's end of one transport: messages out, messages in.
+class PeerChannel : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // False, with the reason in *error, when the transport cannot be used.
+    virtual bool open(QString *error) = 0;
+    virtual void send(const QByteArray &message) = 0;
+
+signals:
+    void received(const QByteArray &message);
+    // The transport broke for good; nothing more will come.
+    void failed(const QString &reason);
+};

@@ -1,0 +1,101 @@
+// SPDX-License-Identifier: MIT
+#include "tools/peer/PeerFolderChannel.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace {
+
+const QString kToPanel = QStringLiteral("toQMX");
+const QString kFromPanel = QStringLiteral("fromQMX");
+
+// Lines end at CR, LF or CR LF; a line end at the very end adds no empty line.
+QByteArrayList splitLines(const QByteArray &bytes)
+{
+    QByteArrayList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c != '\r' && c != '\n')
+            continue;
+        lines.append(bytes.sliced(start, i - start));
+        if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < bytes.size())
+        lines.append(bytes.sliced(start));
+    return lines;
+}
+
+} // namespace
+
+PeerFolderChannel::PeerFolderChannel(const QString &folder, QObject *parent) : PeerChannel(parent), m_folder(folder)
+{
+    m_timer.setInterval(kPoll);
+    connect(&m_timer, &QTimer::timeout, this, &PeerFolderChannel::poll);
+}
+
+bool PeerFolderChannel::open(QString *error)
+{
+    if (!m_folder.mkpath(QStringLiteral("."))) {
+        if (error)
+            *error = QStringLiteral("cannot create the shared folder %1").arg(m_folder.path());
+        return false;
+    }
+    m_timer.start();
+    return true;
+}
+
+// Messages sent in one go (a script's steps up to its next pause) share one
+// file: it is written once control returns to the event loop.
+void PeerFolderChannel::send(const QByteArray &message)
+{
+    if (m_outgoing.isEmpty())
+        QMetaObject::invokeMethod(this, &PeerFolderChannel::writeOutgoing, Qt::QueuedConnection);
+    m_outgoing.append(message);
+}
+
+void PeerFolderChannel::poll()
+{
+    readTaken();
+    takeIncoming();
+    writeOutgoing();
+}
+
+void PeerFolderChannel::readTaken()
+{
+    QFile taken(m_folder.filePath(kTaken));
+    if (!taken.exists() || !taken.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = taken.readAll();
+    taken.close();
+    // Kept when it cannot be removed, rather than reported twice.
+    if (!taken.remove())
+        return;
+    for (const QByteArray &line : splitLines(bytes))
+        emit received(line);
+}
+
+void PeerFolderChannel::takeIncoming()
+{
+    if (QFile::exists(m_folder.filePath(kTaken)))
+        return;
+    QFile::rename(m_folder.filePath(kFromPanel), m_folder.filePath(kTaken));
+}
+
+void PeerFolderChannel::writeOutgoing()
+{
+    if (m_outgoing.isEmpty() || QFile::exists(m_folder.filePath(kToPanel)))
+        return;
+    // QSaveFile writes beside "toQMX" and renames the finished file into place.
+    QSaveFile file(m_folder.filePath(kToPanel));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        return;
+    for (const QByteArray &message : std::as_const(m_outgoing)) {
+        file.write(message);
+        file.write("\n");
+    }
+    if (file.commit())
+        m_outgoing.clear();
+}

@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "tools/peer/PeerChannel.h"
+
+#include <QByteArrayList>
+#include <QDir>
+#include <QTimer>
+
+#include <chrono>
+
+// The other program's end of the local link, in the shared folder: it writes
+// "toQMX" and consumes "fromQMX", one message per line.
+//
+// The panel takes up "toQMX" by renaming it, so "toQMX" only ever appears
+// whole: it is written beside under another name and renamed into place, and
+// only while no "toQMX" waits (messages queue here meanwhile). Messages sent
+// together go into one file.
+//
+// The panel appends to "fromQMX". It is renamed to a name of our own and read
+// one poll later, so that an append that had opened the file just before the
+// rename has finished before we read; the panel then starts a new "fromQMX".
+class PeerFolderChannel : public PeerChannel
+{
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds kPoll{20};
+    static inline const QString kTaken = QStringLiteral("fromQMX.peer");
+
+    explicit PeerFolderChannel(const QString &folder, QObject *parent = nullptr);
+
+    // Creates the folder when it is missing: the program that plays the
+    // controller owns it.
+    bool open(QString *error) override;
+    void send(const QByteArray &message) override;
+
+    // One exchange; the timer runs it every kPoll, tests call it directly.
+    void poll();
+
+    // Messages waiting for the panel to take up the last "toQMX".
+    const QByteArrayList &waiting() const { return m_outgoing; }
+
+private:
+    void readTaken();
+    void takeIncoming();
+    void writeOutgoing();
+
+    QDir m_folder;
+    QTimer m_timer;
+    QByteArrayList m_outgoing;
+};

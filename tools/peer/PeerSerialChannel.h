@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "tools/peer/PeerChannel.h"
+#include "tools/peer/PeerSerialCutter.h"
+
+#include <QSerialPort>
+
+// The controller's end of a serial line: 8 data bits, no parity, one stop
+// bit, no flow control. Messages are written as they are, with nothing
+// between them.
+class PeerSerialChannel : public PeerChannel
+{
+    Q_OBJECT
+public:
+    PeerSerialChannel(const QString &device, qint32 baudRate, QObject *parent = nullptr);
+
+    bool open(QString *error) override;
+    void send(const QByteArray &message) override;
+
+private:
+    void readAvailable();
+    void portError(QSerialPort::SerialPortError error);
+
+    QSerialPort m_port;
+    qint32 m_baudRate;
+    PeerSerialCutter m_cutter;
+};

@@ -1,0 +1,174 @@
+// SPDX-License-Identifier: MIT
+// marquelle-peer: plays the controller's end of the link from the command line.
+#include "app/UserFolders.h"
+#include "tools/peer/PeerFolderChannel.h"
+#include "tools/peer/PeerLineReader.h"
+#include "tools/peer/PeerSerialChannel.h"
+#include "tools/peer/PeerSession.h"
+#include "tools/peer/PeerStep.h"
+#include "tools/peer/PeerText.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QTextStream>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+const char *const kDescription = R"(Plays the controller at the other end of the panel's link.
+
+By default it uses the local link: the shared folder "Hathergrove" in the
+per-user application-data folder (created when missing). It writes the panel's
+"toQMX" and consumes its "fromQMX". With --serial it uses a serial line.
+
+Every message the panel sends is printed on a line of its own behind the time
+of day. The token given with --token is sent at the start and as the answer to
+each "?" probe.
+
+Steps come from the arguments, then from --script, then from standard input
+(with --interactive, or when there are neither arguments nor a script), one
+step per argument or line:
+  sleep 200     pause for 200 ms
+  wait-for X    pause until the panel sends X (exit code 2 after --wait-limit)
+  exit          end (also at the end of standard input)
+  # text        a comment; blank lines are skipped
+  anything else a message to send
+After the last step the tool keeps printing until it is interrupted.
+
+Escapes in messages and in what is printed:
+  \xHH  the byte with that hexadecimal value (\xB3 is the balls count 3)
+  \\    a backslash (the disconnect notice)
+  \n \r \t  line feed, carriage return, tab
+
+Example: marquelle-peer --token '{PalmSprings}' q 7 5 'wait-for 5')";
+
+QTextStream &err()
+{
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+// Adds the steps of the given lines; false after reporting a malformed one.
+bool addSteps(PeerSession &session, const QStringList &lines, const QString &where)
+{
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QString error;
+        const std::optional<PeerStep> step = PeerStep::parse(lines[i], &error);
+        if (!step) {
+            err() << where << ' ' << (i + 1) << ": " << error << Qt::endl;
+            return false;
+        }
+        session.addStep(*step);
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("marquelle-peer"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromUtf8(kDescription));
+    parser.addHelpOption();
+    const QCommandLineOption token({QStringLiteral("t"), QStringLiteral("token")},
+                                   QStringLiteral("Identity token to announce, e.g. {PalmSprings}."),
+                                   QStringLiteral("token"));
+    const QCommandLineOption serial({QStringLiteral("s"), QStringLiteral("serial")},
+                                    QStringLiteral("Use this serial device (8N1) instead of the local link."),
+                                    QStringLiteral("device"));
+    const QCommandLineOption baud({QStringLiteral("b"), QStringLiteral("baud")},
+                                  QStringLiteral("Rate of the serial line (default 9600)."), QStringLiteral("rate"),
+                                  QStringLiteral("9600"));
+    const QCommandLineOption script(QStringLiteral("script"),
+                                    QStringLiteral("Run the steps in this file, one per line."),
+                                    QStringLiteral("file"));
+    const QCommandLineOption interactive({QStringLiteral("i"), QStringLiteral("interactive")},
+                                         QStringLiteral("Read further steps from standard input."));
+    const QCommandLineOption hex(QStringLiteral("hex"), QStringLiteral("Print received messages as hexadecimal."));
+    const QCommandLineOption waitLimit(
+        QStringLiteral("wait-limit"),
+        QStringLiteral("Longest wait of a wait-for step in ms (default %1).")
+            .arg(PeerSession::kDefaultWaitLimit.count()),
+        QStringLiteral("ms"), QString::number(PeerSession::kDefaultWaitLimit.count()));
+    parser.addOptions({token, serial, baud, script, interactive, hex, waitLimit});
+    parser.addPositionalArgument(QStringLiteral("steps"), QStringLiteral("Messages to send and other steps."),
+                                 QStringLiteral("[step...]"));
+    parser.process(app);
+
+    bool numbersOk = true;
+    bool ok = false;
+    const qint32 rate = parser.value(baud).toInt(&ok);
+    numbersOk = numbersOk && ok && rate > 0;
+    const int limit = parser.value(waitLimit).toInt(&ok);
+    numbersOk = numbersOk && ok && limit >= 0;
+    if (!numbersOk) {
+        err() << "--baud and --wait-limit need positive numbers" << Qt::endl;
+        return 1;
+    }
+
+    std::unique_ptr<PeerChannel> channel;
+    if (parser.isSet(serial))
+        channel = std::make_unique<PeerSerialChannel>(parser.value(serial), rate);
+    else
+        channel = std::make_unique<PeerFolderChannel>(UserFolders::exchangeFolder());
+
+    // Unbuffered: a script or a test reading the output sees each line at once.
+    QFile out;
+    out.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered);
+    PeerSession session(*channel, out);
+    session.setHex(parser.isSet(hex));
+    session.setWaitLimit(std::chrono::milliseconds(limit));
+    if (parser.isSet(token)) {
+        QString error;
+        const std::optional<QByteArray> bytes = PeerText::decode(parser.value(token), &error);
+        if (!bytes) {
+            err() << "--token: " << error << Qt::endl;
+            return 1;
+        }
+        session.setToken(*bytes);
+    }
+    QObject::connect(&session, &PeerSession::finished, &app, &QCoreApplication::exit);
+    QObject::connect(&session, &PeerSession::notice, &app, [](const QString &text) { err() << text << Qt::endl; });
+
+    const QStringList arguments = parser.positionalArguments();
+    if (!addSteps(session, arguments, QStringLiteral("argument")))
+        return 1;
+    if (parser.isSet(script)) {
+        QFile file(parser.value(script));
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            err() << "cannot read " << file.fileName() << ": " << file.errorString() << Qt::endl;
+            return 1;
+        }
+        if (!addSteps(session, QString::fromUtf8(file.readAll()).split(u'\n'), file.fileName()))
+            return 1;
+    }
+
+    QString error;
+    if (!channel->open(&error)) {
+        err() << error << Qt::endl;
+        return 1;
+    }
+
+    std::unique_ptr<PeerLineReader> typed;
+    if (parser.isSet(interactive) || (arguments.isEmpty() && !parser.isSet(script))) {
+        typed = std::make_unique<PeerLineReader>(fileno(stdin));
+        QObject::connect(typed.get(), &PeerLineReader::line, &session, [&session](const QString &line) {
+            QString problem;
+            if (const std::optional<PeerStep> step = PeerStep::parse(line, &problem))
+                session.addStep(*step);
+            else
+                err() << problem << Qt::endl;
+        });
+        QObject::connect(typed.get(), &PeerLineReader::ended, &session,
+                         [&session] { session.addStep({PeerStep::Kind::Exit}); });
+    }
+
+    session.start();
+    return app.exec();
+}
