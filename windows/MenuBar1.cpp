@@ -18,7 +18,8 @@ MenuBar1::MenuBar1(QWidget *parent) : QMenuBar(parent)
     addItem(file, QStringLiteral("FileConnectUSB"), QStringLiteral("Open Serial port"));
     addItem(file, QStringLiteral("FileDisconnectUSB"), QStringLiteral("Close Serial port"));
     addSeparator(file, QStringLiteral("UntitledSeparator0"));
-    QAction *quitItem = addItem(file, QStringLiteral("FileQuit"), QStringLiteral("E&xit"), QKeySequence::Quit);
+    QAction *quitItem = addItem(file, QStringLiteral("FileQuit"), QStringLiteral("E&xit"),
+                                QKeySequence(Qt::CTRL | Qt::Key_Q));
     quitItem->setMenuRole(QAction::QuitRole);
     // Exit and the overlay work in every window of the program, the code
     // sheet included, without the menu being opened.
@@ -28,18 +29,18 @@ MenuBar1::MenuBar1(QWidget *parent) : QMenuBar(parent)
     // No window has an editable text, so the standard editing items stay
     // disabled and no handler is bound to them.
     QMenu *edit = addNamedMenu(QStringLiteral("EditMenu"), QStringLiteral("&Edit"));
-    const auto editItem = [this, edit](const char *name, const char *caption, QKeySequence::StandardKey key) {
-        QAction *action = addItem(edit, QString::fromLatin1(name), QString::fromLatin1(caption), key);
+    const auto editItem = [this, edit](const char *name, const char *caption, Qt::Key key) {
+        QAction *action = addItem(edit, QString::fromLatin1(name), QString::fromLatin1(caption), Qt::CTRL | key);
         action->setEnabled(false);
     };
-    editItem("EditUndo", "&Undo", QKeySequence::Undo);
+    editItem("EditUndo", "&Undo", Qt::Key_Z);
     addSeparator(edit, QStringLiteral("UntitledMenu1"));
-    editItem("EditCut", "Cu&t", QKeySequence::Cut);
-    editItem("EditCopy", "&Copy", QKeySequence::Copy);
-    editItem("EditPaste", "&Paste", QKeySequence::Paste);
+    editItem("EditCut", "Cu&t", Qt::Key_X);
+    editItem("EditCopy", "&Copy", Qt::Key_C);
+    editItem("EditPaste", "&Paste", Qt::Key_V);
     addItem(edit, QStringLiteral("EditClear"), QStringLiteral("&Delete"))->setEnabled(false);
     addSeparator(edit, QStringLiteral("UntitledMenu0"));
-    editItem("EditSelectAll", "Select &All", QKeySequence::SelectAll);
+    editItem("EditSelectAll", "Select &All", Qt::Key_A);
 
     QMenu *help = addNamedMenu(QStringLiteral("HelpMenu"), QStringLiteral("Help"));
     addItem(help, QStringLiteral("HelpHelp"), QStringLiteral("Help"));

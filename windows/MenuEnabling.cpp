@@ -10,7 +10,8 @@ MenuEnabling::MenuEnabling(const Items &items, CreatorFunction markCreator)
 
 void MenuEnabling::apply(const State &state)
 {
-    if (state.controlAndAltHeld && m_markCreator)
+    constexpr Qt::KeyboardModifiers creatorKeys = Qt::ControlModifier | Qt::AltModifier;
+    if ((state.keys & creatorKeys) == creatorKeys && m_markCreator)
         m_markCreator();
     const bool peerKnown = !state.connectedTo.isEmpty();
     m_items.FileConnectlocal->setEnabled(!peerKnown);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <Qt>
 
 #include <functional>
 
@@ -24,7 +25,7 @@ public:
         bool localActive = false;             // the local transport's isActive
         int portIndex = -1;                   // selected row of the port popup, -1 for none
         bool serialDeviceInitialized = false; // the serial port is open
-        bool controlAndAltHeld = false;       // both keys physically down at this moment
+        Qt::KeyboardModifiers keys;           // the keys physically down at this moment
     };
 
     // Called when the menu bar is opened with Control and Alt held down; the

@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: MIT
+#include "windows/Pictures.h"
+#include "windows/WebPages.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE void open(const QUrl &url) { urls << url; }
+    QList<QUrl> urls;
+};
+
+} // namespace
+
+class tst_Pictures : public QObject
+{
+    Q_OBJECT
+private slots:
+    void resourceFolderInBuildTreeAndInstalled();
+    void readOnceAndShared();
+    void unreadablePictureIsTriedAgain();
+    void helpPageIsTheInstalledGuide();
+};
+
+void tst_Pictures::resourceFolderInBuildTreeAndInstalled()
+{
+    QTemporaryDir root;
+    QDir dir(root.path());
+
+    // Installed: <prefix>/bin/marquelle and <prefix>/share/marquelle/resources.
+    QVERIFY(dir.mkpath("prefix/bin"));
+    QVERIFY(dir.mkpath("prefix/share/marquelle/resources"));
+    QCOMPARE(Pictures::resourceFolderFor(dir.filePath("prefix/bin")),
+             dir.filePath("prefix/share/marquelle/resources"));
+
+    // Build tree: the resource folder lies beside the executable.
+    QVERIFY(dir.mkpath("build/resources"));
+    QCOMPARE(Pictures::resourceFolderFor(dir.filePath("build")), dir.filePath("build/resources"));
+}
+
+void tst_Pictures::readOnceAndShared()
+{
+    Pictures pictures(QStringLiteral(MARQUELLE_TEST_RESOURCES));
+    const QPixmap first = pictures.picture(Pictures::codepict);
+    QCOMPARE(first.size(), QSize(504, 484));
+    QCOMPARE(pictures.picture(Pictures::codepict).cacheKey(), first.cacheKey());
+    QCOMPARE(pictures.picture(Pictures::Codesheet).size(), QSize(517, 498));
+    QCOMPARE(pictures.picture(Pictures::codepict_hex).size(), QSize(504, 484));
+    QCOMPARE(pictures.picture(Pictures::closeWindow).size(), QSize(25, 25));
+}
+
+void tst_Pictures::unreadablePictureIsTriedAgain()
+{
+    QTemporaryDir folder;
+    const QString path = QDir(folder.path()).filePath(QStringLiteral("codepict.jpg"));
+    {
+        QFile broken(path);
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("not a picture");
+    }
+    Pictures pictures(folder.path());
+    QVERIFY(pictures.picture(Pictures::codepict).isNull());
+    QVERIFY(pictures.picture(Pictures::closeWindow).isNull()); // missing
+
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QFile::copy(QStringLiteral(MARQUELLE_TEST_RESOURCES "/codepict.jpg"), path));
+    QCOMPARE(pictures.picture(Pictures::codepict).size(), QSize(504, 484));
+}
+
+void tst_Pictures::helpPageIsTheInstalledGuide()
+{
+    const QString folder = QStringLiteral(MARQUELLE_TEST_RESOURCES);
+    const QUrl page = WebPages::helpPage(folder);
+    QVERIFY(page.isLocalFile());
+    QVERIFY2(QFile::exists(page.toLocalFile()), qPrintable(page.toLocalFile()));
+    QFile guide(page.toLocalFile());
+    QVERIFY(guide.open(QIODevice::ReadOnly));
+    QVERIFY(guide.readAll().contains("<html"));
+
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    WebPages::openHelpPage(folder);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QCOMPARE(catcher.urls, QList<QUrl>{page});
+}
+
+QTEST_MAIN(tst_Pictures)
+#include "tst_Pictures.moc"

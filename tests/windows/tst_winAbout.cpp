@@ -1,0 +1,174 @@
+// SPDX-License-Identifier: MIT
+#include "windows/MenuBar1.h"
+#include "windows/Pictures.h"
+#include "windows/WebPages.h"
+#include "windows/winAbout.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// Catches the addresses handed to the desktop instead of starting a browser.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE void open(const QUrl &url) { urls << url; }
+    QList<QUrl> urls;
+};
+
+} // namespace
+
+class tst_winAbout : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void contents();
+    void checkMarkWhileOpen_data();
+    void checkMarkWhileOpen();
+    void closeSymbolClosesOnPress();
+    void busyCursorUntilActiveAgain();
+    void websiteButtonOpensTheSite();
+    void missingCloseSymbolDoesNotStopTheWindow();
+
+private:
+    winAbout *openAbout(Pictures &pictures);
+
+    QMainWindow *m_main = nullptr;
+    MenuBar1 *m_menu = nullptr;
+};
+
+void tst_winAbout::init()
+{
+    m_main = new QMainWindow;
+    m_menu = new MenuBar1;
+    m_main->setMenuBar(m_menu);
+    m_main->resize(500, 300);
+    m_main->show();
+}
+
+void tst_winAbout::cleanup()
+{
+    delete m_main;
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+}
+
+winAbout *tst_winAbout::openAbout(Pictures &pictures)
+{
+    auto *about = new winAbout(pictures, m_main);
+    about->show();
+    return about;
+}
+
+void tst_winAbout::contents()
+{
+    Pictures pictures(QStringLiteral(MARQUELLE_TEST_RESOURCES));
+    winAbout *about = openAbout(pictures);
+    QVERIFY(about->isModal());
+    QCOMPARE(about->size(), QSize(420, 219));
+    QCOMPARE(about->minimumSize(), about->maximumSize());
+    QCOMPARE(about->findChild<QLabel *>("txtAppName")->text(), QStringLiteral("Marquelle 2.0.b19"));
+    QCOMPARE(about->findChild<QPushButton *>("btnGotoWebsite")->text(),
+             QStringLiteral("Visit website ") + WebPages::website().host());
+    QVERIFY(!WebPages::website().host().isEmpty());
+    auto *symbol = about->findChild<QLabel *>("cnvCloseWindow");
+    QCOMPARE(symbol->geometry(), QRect(388, 7, 25, 25));
+    QCOMPARE(symbol->pixmap().size(), QSize(25, 25));
+    // The pointing hand over the close symbol only.
+    QCOMPARE(symbol->cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(about->cursor().shape(), Qt::ArrowCursor);
+    about->close();
+}
+
+void tst_winAbout::checkMarkWhileOpen_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("frame's close button") << "close";
+    QTest::newRow("Escape") << "escape";
+}
+
+void tst_winAbout::checkMarkWhileOpen()
+{
+    QFETCH(QString, way);
+    Pictures pictures(QStringLiteral(MARQUELLE_TEST_RESOURCES));
+    QAction *item = m_menu->item("HelpAbout");
+    QVERIFY(!item->isChecked());
+    QPointer<winAbout> about = openAbout(pictures);
+    QVERIFY(QTest::qWaitForWindowActive(about));
+    QVERIFY(item->isChecked());
+    if (way == QLatin1String("close"))
+        about->close();
+    else
+        QTest::keyClick(about.data(), Qt::Key_Escape);
+    QVERIFY(!item->isChecked());
+    QTRY_VERIFY(!about); // destroyed when closed
+}
+
+void tst_winAbout::closeSymbolClosesOnPress()
+{
+    Pictures pictures(QStringLiteral(MARQUELLE_TEST_RESOURCES));
+    QPointer<winAbout> about = openAbout(pictures);
+    QVERIFY(QTest::qWaitForWindowExposed(about));
+    auto *symbol = about->findChild<QLabel *>("cnvCloseWindow");
+    QTest::mousePress(symbol, Qt::LeftButton, {}, QPoint(12, 12));
+    // Closed before any release.
+    QVERIFY(!about->isVisible());
+    QVERIFY(!m_menu->item("HelpAbout")->isChecked());
+    QTRY_VERIFY(!about);
+}
+
+void tst_winAbout::busyCursorUntilActiveAgain()
+{
+    Pictures pictures(QStringLiteral(MARQUELLE_TEST_RESOURCES));
+    winAbout *about = openAbout(pictures);
+    QVERIFY(QTest::qWaitForWindowActive(about));
+    QTest::mouseClick(about->findChild<QPushButton *>("btnCheckForUpdates"), Qt::LeftButton);
+    QVERIFY(QApplication::overrideCursor());
+    QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+
+    // The About window becoming active again ends it.
+    about->close();
+    QVERIFY(QApplication::overrideCursor());
+    winAbout *again = openAbout(pictures);
+    QVERIFY(QTest::qWaitForWindowActive(again));
+    QTRY_VERIFY(!QApplication::overrideCursor());
+    again->close();
+}
+
+void tst_winAbout::websiteButtonOpensTheSite()
+{
+    UrlCatcher catcher;
+    const QString scheme = WebPages::website().scheme();
+    QDesktopServices::setUrlHandler(scheme, &catcher, "open");
+    Pictures pictures(QStringLiteral(MARQUELLE_TEST_RESOURCES));
+    winAbout *about = openAbout(pictures);
+    QTest::mouseClick(about->findChild<QPushButton *>("btnGotoWebsite"), Qt::LeftButton);
+    QDesktopServices::unsetUrlHandler(scheme);
+    QCOMPARE(catcher.urls, QList<QUrl>{WebPages::website()});
+    QVERIFY(about->isVisible());
+    about->close();
+}
+
+void tst_winAbout::missingCloseSymbolDoesNotStopTheWindow()
+{
+    QTemporaryDir empty;
+    Pictures pictures(empty.path());
+    QPointer<winAbout> about = openAbout(pictures);
+    QVERIFY(QTest::qWaitForWindowExposed(about));
+    QTest::mousePress(about->findChild<QLabel *>("cnvCloseWindow"), Qt::LeftButton, {}, QPoint(12, 12));
+    QVERIFY(!about->isVisible());
+}
+
+QTEST_MAIN(tst_winAbout)
+#include "tst_winAbout.moc"
