@@ -155,6 +155,8 @@ def echo_chain(exchange, messages, terminator):
     still waits was written by the tick that read its message: the tick after
     would have taken that file up first. Returns how many echoes were seen so."""
     files = messages + [terminator]
+    expected = [m.decode().rstrip("\n") for m in messages]
+    echoes = []
     exchange.write(files[0])
     proven = 0
     for i, message in enumerate(messages):
@@ -163,10 +165,17 @@ def echo_chain(exchange, messages, terminator):
         exchange.write(files[i + 1])
         # Only a prompt write counts: a late one could come after the next tick.
         prompt = time.monotonic() - gone < 0.010
-        exchange.expect([message.decode().rstrip("\n")], f"echo of {message!r}")
+        if len(echoes) > i:
+            continue  # read earlier, together with the one before (this process was held up)
+        echoes += wait_for(f"the echo of {message!r} in fromQMX", exchange.lines)
+        if echoes != expected[:len(echoes)]:
+            raise Failure(f"fromQMX received {echoes} for {expected[:i + 1]}")
         if prompt and exchange.waiting():
             proven += 1
     exchange.taken_up(repr(terminator))
+    echoes += exchange.lines()
+    if echoes != expected:
+        raise Failure(f"fromQMX received {echoes} for {expected}")
     return proven
 
 
