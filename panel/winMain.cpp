@@ -3,7 +3,11 @@
 
 #include "app/UserFolders.h"
 #include "link/LinkProtocol.h"
+#include "link/SerialQtDevice.h"
+#include "link/SerialSettings.h"
+#include "link/SerialSystemDeviceList.h"
 #include "link/clsQMXlocalControl.h"
+#include "link/clsSerialUSB.h"
 #include "panel/OvalButton.h"
 #include "panel/PanelCanvas.h"
 #include "panel/PanelLayout.h"
@@ -44,7 +48,14 @@ QColor colourOf(long long rgb)
 
 } // namespace
 
-winMain::winMain(QWidget *parent) : QMainWindow(parent)
+winMain::winMain(QWidget *parent)
+    : winMain(std::make_unique<SerialQtDevice>(), std::make_unique<SerialSystemDeviceList>(), parent)
+{
+}
+
+winMain::winMain(std::unique_ptr<SerialDevice> serialDevice, std::unique_ptr<SerialDeviceList> serialDevices,
+                 QWidget *parent)
+    : QMainWindow(parent), m_serialDevices(std::move(serialDevices))
 {
     setObjectName(QStringLiteral("winMain"));
     setWindowTitle(QStringLiteral("Not connected"));
@@ -57,6 +68,21 @@ winMain::winMain(QWidget *parent) : QMainWindow(parent)
     timWatchdog = new QTimer(this);
     timWatchdog->setObjectName(QStringLiteral("timWatchdog"));
     timWatchdog->setInterval(kWatchdogPeriod);
+    connect(timWatchdog, &QTimer::timeout, this, &winMain::timWatchdog_Action);
+
+    serialUSB = new clsSerialUSB(m_link, std::move(serialDevice), this);
+    serialUSB->setObjectName(QStringLiteral("serialUSB"));
+    connect(serialUSB, &clsSerialUSB::MessageReceived, this, &winMain::handleMessage);
+    connect(serialUSB, &clsSerialUSB::Connected, this, &winMain::serialFrameReceived);
+    connect(serialUSB, &clsSerialUSB::MultibyteStringReceived, this, &winMain::serialStarFrameReceived);
+    connect(serialUSB, &clsSerialUSB::PortLost, this, &winMain::serialPortLost);
+    connect(pumPoort, &QComboBox::currentIndexChanged, this, &winMain::pumPoort_SelectionChanged);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            applicationActivated();
+        else
+            applicationDeactivated();
+    });
 }
 
 winMain::~winMain() = default;
@@ -279,6 +305,8 @@ void winMain::opening()
     m_prefs.initialize();
     m_prefs.GetPrefWindow(QStringLiteral("winMain"), this);
     restoreSettingsPopups();
+    // Its first tick, 3000 ms from now, builds the port list and opens the saved port.
+    timWatchdog->start();
 
     m_link.QMXlocalControl =
         std::make_unique<clsQMXlocalControl>(m_link, *this, UserFolders::applicationData(), this);
@@ -314,6 +342,8 @@ void winMain::closing()
         local->writeClosingNotice();
     storeSettings();
     m_prefs.WritePrefFile();
+    serialUSB->close();
+    m_link.serialDeviceInitialized = false;
     timWatchdog->stop();
 }
 
@@ -369,8 +399,10 @@ void winMain::send(const QString &command)
 {
     m_traffic->addSent(command);
     lbComm->scrollToNewest();
-    if (m_link.serialDeviceInitialized)
+    if (m_link.serialDeviceInitialized) {
+        serialUSB->write(command);
         return;
+    }
     if (clsQMXlocalControl *local = m_link.QMXlocalControl.get(); local && local->isActive)
         local->commandsToSend.append(command);
 }
@@ -382,11 +414,16 @@ void winMain::setLinkTitle(const QString &title)
 
 void winMain::handleReceived(const QString &message)
 {
+    listAndInterpret(message);
+    if (clsQMXlocalControl *local = m_link.QMXlocalControl.get(); local && local->isActive && Proto::isEchoed(message))
+        local->commandsToSend.append(message);
+}
+
+void winMain::listAndInterpret(const QString &message)
+{
     m_traffic->addReceived(message);
     lbComm->scrollToNewest();
     interpret(message);
-    if (clsQMXlocalControl *local = m_link.QMXlocalControl.get(); local && local->isActive && Proto::isEchoed(message))
-        local->commandsToSend.append(message);
 }
 
 void winMain::interpret(const QString &message)
@@ -492,4 +529,159 @@ void winMain::btnAsciiHex_Pressed()
     const bool hex = btnAsciiHex->isChecked();
     m_traffic->setHexMode(hex);
     btnAsciiHex->setText(hex ? QStringLiteral("Hex") : QStringLiteral("ASCII"));
+}
+
+void winMain::handleMessage(const QString &message)
+{
+    // Messages from the serial link act on the panel as local ones do, but
+    // are not echoed onto the local link.
+    listAndInterpret(message);
+}
+
+void winMain::serialFrameReceived(const QString &frame)
+{
+    m_traffic->addReceived(frame);
+    lbComm->scrollToNewest();
+    setWindowTitle(QStringLiteral("Connected to ") + frame + QStringLiteral(" via serialUSB"));
+    connectedTo = frame;
+    updateSpecialInterface(frame, true);
+    if (!Proto::isPlayfieldPeer(frame))
+        rectPF->setEnabled(true);
+}
+
+void winMain::serialStarFrameReceived(const QString &frame)
+{
+    m_traffic->addReceived(frame);
+    lbComm->scrollToNewest();
+}
+
+void winMain::serialPortLost()
+{
+    // The adapter went away: its peer is gone with it. The next watchdog tick
+    // rebuilds the port list.
+    m_reopenOnFocus = false;
+    if (!connectedTo.isEmpty())
+        interpret(Proto::kDisconnect);
+}
+
+void winMain::updateSerialPorts()
+{
+    // While the rows are rebuilt no row is selected and nothing opens: the
+    // popup would select its first row by itself.
+    const QSignalBlocker blocker(pumPoort);
+    portinfo.clear();
+    pumPoort->clear();
+    for (const SerialDeviceInfo &device : m_serialDevices->devices()) {
+        pumPoort->addItem(device.name);
+        portinfo << device.tooltip();
+    }
+    pumPoort->setCurrentIndex(-1);
+    pumPoort->setEnabled(true);
+}
+
+QString winMain::approvedPortName(const QString &name)
+{
+    return name;
+}
+
+void winMain::pumPoort_SelectionChanged(int row)
+{
+    if (row < 0)
+        return;
+    m_link.serialDeviceInitialized = false;
+    const QString name = pumPoort->itemText(row);
+    const SerialSettings settings =
+        SerialSettings::fromTexts(pumBaud->currentIndex(), pumParity->currentText(), pumStopbits->currentText());
+    if (!serialUSB->open(name, settings)) {
+        serialOpeningFailed(name);
+        return;
+    }
+    setWindowTitle(QStringLiteral("Serial port ") + name + QStringLiteral(" opened"));
+    m_link.serialDeviceInitialized = true;
+    pumPoort->setToolTip(portinfo.value(row));
+    // One peer at a time: the new port's peer has yet to identify itself.
+    connectedTo.clear();
+    updateSpecialInterface(QString(), false);
+}
+
+void winMain::serialOpeningFailed(const QString &name)
+{
+    QApplication::beep();
+    setWindowTitle(QStringLiteral("Opening serial port ") + name + QStringLiteral(" failed"));
+    connectedTo.clear();
+    m_link.serialDeviceInitialized = false;
+    pumPoort->setCurrentIndex(-1);
+}
+
+void winMain::timWatchdog_Action()
+{
+    if (pumPoort->currentIndex() >= 0 && connectedTo.isEmpty() && m_link.serialDeviceInitialized)
+        send(Proto::kProbe);
+
+    // Rebuilt when the devices change, also when one is swapped for another.
+    QStringList rows;
+    for (int i = 0; i < pumPoort->count(); ++i)
+        rows << pumPoort->itemText(i);
+    if (rows == m_serialDevices->names())
+        return;
+    updateSerialPorts();
+    restoreSettingsPopups();
+    const QString saved =
+        approvedPortName(m_prefs.GetPrefString(QStringLiteral("serialConnectionName"), Proto::kProbe));
+    const int row = pumPoort->findText(saved, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (row >= 0) {
+        pumPoort->setCurrentIndex(row);
+        return;
+    }
+    pumPoort->setCurrentIndex(-1);
+    m_link.serialDeviceInitialized = false;
+    connectedTo.clear();
+    if (saved != Proto::kProbe)
+        setWindowTitle(QStringLiteral("Serial port ") + saved + QStringLiteral(" not found"));
+}
+
+bool winMain::FileConnectUSB_Action()
+{
+    // A port is opened by choosing it in the port list.
+    return false;
+}
+
+bool winMain::FileDisconnectUSB_Action()
+{
+    send(Proto::kDisconnect);
+    updateSpecialInterface(QString(), false);
+    connectedTo.clear();
+    m_link.serialDeviceInitialized = false;
+    m_reopenOnFocus = false;
+    setWindowTitle(QStringLiteral("Serial port closed"));
+    pumPoort->setCurrentIndex(-1);
+    return false;
+}
+
+void winMain::applicationDeactivated()
+{
+    // The port is given up while another program has the focus, so that a
+    // firmware uploader or a terminal can use it.
+    if (m_link.serialDeviceInitialized)
+        m_reopenOnFocus = true;
+    serialUSB->close();
+    m_link.serialDeviceInitialized = false;
+}
+
+void winMain::applicationActivated()
+{
+    if (!m_reopenOnFocus)
+        return;
+    m_reopenOnFocus = false;
+    if (!serialUSB->reopen()) {
+        serialOpeningFailed(serialUSB->portName());
+        return;
+    }
+    m_link.serialDeviceInitialized = true;
+    setWindowTitle(connectedTo.isEmpty()
+                       ? QStringLiteral("Serial port ") + serialUSB->portName() + QStringLiteral(" opened")
+                       : QStringLiteral("Connected to ") + connectedTo + QStringLiteral(" via serialUSB"));
+    // The window may have been activated first and switched the local link on.
+    if (m_link.QMXlocalControl)
+        m_link.QMXlocalControl->update();
 }

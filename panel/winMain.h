@@ -8,8 +8,12 @@
 #include <QMainWindow>
 #include <QStringList>
 #include <array>
+#include <memory>
 
 class OvalButton;
+class SerialDevice;
+class SerialDeviceList;
+class clsSerialUSB;
 class PanelCanvas;
 class QAbstractButton;
 class QButtonGroup;
@@ -30,7 +34,11 @@ class winMain : public QMainWindow, public LinkHost
 {
     Q_OBJECT
 public:
+    // With the system's serial ports.
     explicit winMain(QWidget *parent = nullptr);
+    // With the serial port and device list given (tests use fakes).
+    winMain(std::unique_ptr<SerialDevice> serialDevice, std::unique_ptr<SerialDeviceList> serialDevices,
+            QWidget *parent = nullptr);
     ~winMain() override;
 
     // Runs once after the controls exist and before the window is first shown.
@@ -44,6 +52,21 @@ public:
     // "Open local connection" and "Close local connection".
     bool FileConnectlocal_Action();
     bool FileDisconnectlocal_Action();
+    // "Open Serial port" and "Close Serial port".
+    bool FileConnectUSB_Action();
+    bool FileDisconnectUSB_Action();
+
+    // The serial port's list, its choice and the watchdog.
+    void pumPoort_SelectionChanged(int row);
+    void timWatchdog_Action();
+    void updateSerialPorts();
+    static QString approvedPortName(const QString &name);
+    // A single-character message cut from the serial input.
+    void handleMessage(const QString &message);
+
+    // The application lost or regained the user's focus.
+    void applicationDeactivated();
+    void applicationActivated();
 
     Pelvoran &link() { return m_link; }
     XMLPreferences &preferences() { return m_prefs; }
@@ -84,7 +107,12 @@ private:
     void restoreSettingsPopups();
     void storeSettings();
     void releaseHoles(int first, int step);
+    void listAndInterpret(const QString &message);
     void interpret(const QString &message);
+    void serialFrameReceived(const QString &frame);
+    void serialStarFrameReceived(const QString &frame);
+    void serialPortLost();
+    void serialOpeningFailed(const QString &name);
 
     Pelvoran m_link;
     XMLPreferences m_prefs;
@@ -111,4 +139,8 @@ private:
     QComboBox *pumStopbits = nullptr;
     PanelCanvas *cnvCodepict = nullptr;
     QTimer *timWatchdog = nullptr;
+    clsSerialUSB *serialUSB = nullptr;
+    std::unique_ptr<SerialDeviceList> m_serialDevices;
+    // The serial port was in use when the application lost the focus.
+    bool m_reopenOnFocus = false;
 };
