@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Runs one test with a fresh, empty home and per-user folders, so that no test
-# ever reads or writes the real ones. --x11 runs it on its own virtual X display.
+# ever reads or writes the real ones. --x11 runs it on its own virtual X display;
+# --x11-openbox does too, with openbox managing the windows as a desktop would.
 set -u
 x11=0
+openbox=0
 if [ "${1:-}" = "--x11" ]; then x11=1; shift; fi
+if [ "${1:-}" = "--x11-openbox" ]; then x11=1; openbox=1; shift; fi
 home=$(mktemp -d "${TMPDIR:-/tmp}/marquelle-test.XXXXXX")
 trap 'rm -rf "$home"' EXIT
 mkdir -p "$home/.local/share" "$home/.config" "$home/.cache" "$home/runtime"
@@ -17,6 +20,23 @@ export MARQUELLE_TEST_HOME="$home"
 if [ $x11 = 1 ]; then
     unset QT_QPA_PLATFORM
     export QT_QPA_PLATFORM=xcb
+    if [ $openbox = 1 ]; then
+        # The test starts once openbox manages the screen (it then reports
+        # its desktops), and openbox ends with the test.
+        xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash -c '
+            openbox >"$HOME/openbox.log" 2>&1 &
+            wm=$!
+            for _ in $(seq 1 100); do
+                xdotool get_num_desktops >/dev/null 2>&1 && break
+                sleep 0.05
+            done
+            "$@"
+            rc=$?
+            kill "$wm" 2>/dev/null
+            wait "$wm" 2>/dev/null
+            exit $rc' isolated-openbox "$@"
+        exit $?
+    fi
     xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$@"
     exit $?
 fi

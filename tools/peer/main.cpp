@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <memory>
 
+#include <unistd.h>
+
 namespace {
 
 const char *const kDescription = R"(Plays the controller at the other end of the panel's link.
@@ -29,8 +31,8 @@ of day. The token given with --token is sent at the start and as the answer to
 each "?" probe.
 
 Steps come from the arguments, then from --script, then from standard input
-(with --interactive, or when there are neither arguments nor a script), one
-step per argument or line:
+(with --interactive, or from a terminal when there are neither arguments nor a
+script), one step per argument or line:
   sleep 200     pause for 200 ms
   wait-for X    pause until the panel sends X (exit code 2 after --wait-limit)
   exit          end (also at the end of standard input)
@@ -120,7 +122,7 @@ int main(int argc, char *argv[])
 
     // Unbuffered: a script or a test reading the output sees each line at once.
     QFile out;
-    out.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered);
+    out.open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered);
     PeerSession session(*channel, out);
     session.setHex(parser.isSet(hex));
     session.setWaitLimit(std::chrono::milliseconds(limit));
@@ -156,7 +158,10 @@ int main(int argc, char *argv[])
     }
 
     std::unique_ptr<PeerLineReader> typed;
-    if (parser.isSet(interactive) || (arguments.isEmpty() && !parser.isSet(script))) {
+    // Without steps of its own, started from a terminal, it reads what is
+    // typed; started in the background it only listens.
+    const bool typing = parser.isSet(interactive) || (arguments.isEmpty() && !parser.isSet(script) && isatty(0));
+    if (typing) {
         typed = std::make_unique<PeerLineReader>(fileno(stdin));
         QObject::connect(typed.get(), &PeerLineReader::line, &session, [&session](const QString &line) {
             QString problem;

@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# Helpers of the acceptance scenarios. A scenario runs inside tests/isolated.sh
+# --x11-openbox (a fresh home, Xvfb, openbox) with MARQUELLE and MARQUELLE_PEER
+# naming the built programs, and drives the program only from outside: the
+# mouse and keys through xdotool, the controller through marquelle-peer.
+set -u
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/marquelle-acceptance.XXXXXX")
+exchange="$XDG_DATA_HOME/Hathergrove"
+program_pid=""
+peer_pid=""
+win=""
+top=0
+fails=0
+
+cleanup() {
+    [ -n "$peer_pid" ] && kill "$peer_pid" 2>/dev/null
+    exec 3>&-
+    [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
+    wait 2>/dev/null
+    if [ "$fails" != 0 ]; then
+        for log in "$work"/*.log; do
+            [ -f "$log" ] && { echo "--- $(basename "$log")"; cat "$log"; }
+        done
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+ok() { echo "ok   $*"; }
+fail() { echo "FAIL $*"; fails=$((fails + 1)); }
+
+# The scenario's result: its exit status.
+finish() {
+    if [ "$fails" = 0 ]; then
+        echo "PASS"
+        exit 0
+    fi
+    echo "$fails check(s) failed"
+    exit 1
+}
+
+# wait_until SECONDS COMMAND...: true as soon as COMMAND succeeds.
+wait_until() {
+    local tenths=$(($1 * 10))
+    shift
+    for _ in $(seq 1 "$tenths"); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    "$@"
+}
+
+# Starts the program as a user would, and finds its window and the panel's
+# origin in it (below the menu bar, if the window has one).
+start_program() {
+    "$MARQUELLE" >"$work/program.log" 2>&1 &
+    program_pid=$!
+    win=""
+    for _ in $(seq 1 100); do
+        win=$(xdotool search --pid "$program_pid" --onlyvisible --name '.' 2>/dev/null | head -n 1)
+        [ -n "$win" ] && break
+        sleep 0.1
+    done
+    if [ -z "$win" ]; then
+        fail "the main window did not appear"
+        finish
+    fi
+    local WIDTH HEIGHT X Y SCREEN WINDOW
+    eval "$(xdotool getwindowgeometry --shell "$win")"
+    top=$((HEIGHT - 756))
+}
+
+program_gone() { ! kill -0 "$program_pid" 2>/dev/null; }
+
+# start_peer ARGUMENTS...: the controller, printing what the panel sends into
+# peer.log; peer_says gives it further steps while it runs.
+start_peer() {
+    mkfifo "$work/peer.in"
+    "$MARQUELLE_PEER" --interactive "$@" <"$work/peer.in" >"$work/peer.log" 2>"$work/peer-errors.log" &
+    peer_pid=$!
+    exec 3>"$work/peer.in"
+}
+peer_says() { printf '%s\n' "$@" >&3; }
+
+# The messages the peer has received since the last peer_mark, one per line,
+# without their times (as printed: a backslash shows as \\).
+peer_seen=0
+peer_mark() { peer_seen=$(wc -l <"$work/peer.log"); }
+peer_received() { tail -n +$((peer_seen + 1)) "$work/peer.log" | cut -d ' ' -f 2-; }
+peer_has() { peer_received | grep -qxF -- "$1"; }
+# peer_received_is MESSAGE...: exactly these messages since the mark, in order.
+peer_received_is() { [ "$(peer_received)" = "$(printf '%s\n' "$@")" ]; }
+check_peer_received() {
+    local what=$1
+    shift
+    if wait_until 5 peer_received_is "$@"; then
+        ok "$what: the peer received $*"
+    else
+        fail "$what: the peer received $(peer_received | tr '\n' ' '), expected $*"
+    fi
+}
+
+title() { xdotool getwindowname "$win" 2>/dev/null; }
+title_is() { [ "$(title)" = "$1" ]; }
+
+check_title() {
+    if wait_until 5 title_is "$1"; then ok "title \"$1\""; else fail "title \"$(title)\", expected \"$1\""; fi
+}
+
+# Mouse at panel coordinates, with the real button: press, move, release.
+press_at() { xdotool mousemove --window "$win" "$1" $(($2 + top)) mousedown 1; sleep 0.05; }
+release() { xdotool mouseup 1; sleep 0.05; }
+drag_to() { xdotool mousemove --window "$win" "$1" $(($2 + top)); sleep 0.05; }
+click_at() { press_at "$1" "$2"; release; }
+# click_control X Y WIDTH HEIGHT: the middle of a control of the layout.
+click_control() { click_at $(($1 + $3 / 2)) $(($2 + $4 / 2)); }
+
+screenshot() { import -window "$win" "$work/shot.png"; }
+# Colour at panel coordinates in the last screenshot, as RRGGBB.
+colour_at() {
+    convert "$work/shot.png" -format "%[hex:p{$1,$(($2 + top))}]" info: 2>/dev/null | cut -c1-6 | tr a-f A-F
+}
+check_colour() { # what x y expected
+    local got
+    got=$(colour_at "$2" "$3")
+    if [ "$got" = "$4" ]; then ok "$1 at $2,$3 is #$got"; else fail "$1 at $2,$3 is #$got, expected #$4"; fi
+}
+# Grey level (0-255) of the red channel at panel coordinates.
+level_at() { printf '%d' "0x$(colour_at "$1" "$2" | cut -c1-2)"; }
+
+# The hole buttons' places in the layout, index 1 to 25.
+hole_x=(0 140 179 219 258 298 141 180 220 259 299 140 179 219 258 298 140 179 219 258 298 140 179 219 258 298)
+hole_y=(0 144 144 144 144 144 184 184 184 184 184 225 225 225 225 225 265 265 265 265 265 306 306 306 306 306)
+click_hole() { click_control "${hole_x[$1]}" "${hole_y[$1]}" 30 30; }
+# A hole that is down shows a darker face than one that is up (#F1F1F1 near
+# its lower edge); read from the last screenshot.
+hole_is_down() { [ "$(level_at $((hole_x[$1] + 6)) $((hole_y[$1] + 21)))" -lt 230 ]; }
+check_holes() { # down|up HOLE...
+    local want=$1 hole state
+    shift
+    for hole in "$@"; do
+        if hole_is_down "$hole"; then state=down; else state=up; fi
+        if [ "$state" = "$want" ]; then ok "hole $hole is $state"; else fail "hole $hole is $state, expected $want"; fi
+    done
+}
