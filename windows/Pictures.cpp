@@ -11,6 +11,8 @@
 #define MARQUELLE_RESOURCES_FROM_BIN "../share/marquelle/resources"
 #endif
 
+const char *const Pictures::kVariable = "MARQUELLE_RESOURCES";
+
 Pictures::Pictures(const QString &folder) : m_folder(folder.isEmpty() ? resourceFolder() : folder)
 {
 }
@@ -40,7 +42,8 @@ QString Pictures::fileName(Name name)
 
 QString Pictures::resourceFolder()
 {
-    return resourceFolderFor(QCoreApplication::applicationDirPath());
+    const QString chosen = qEnvironmentVariable(kVariable);
+    return chosen.isEmpty() ? resourceFolderFor(QCoreApplication::applicationDirPath()) : chosen;
 }
 
 QString Pictures::resourceFolderFor(const QString &executableFolder)

@@ -22,10 +22,11 @@ public:
 
     static QString fileName(Name name);
 
-    // The folder beside the running executable that holds the pictures and the
-    // help pages: "resources" in the build tree, the installed data folder
-    // otherwise.
+    // The folder that holds the pictures and the help pages: the one named in
+    // MARQUELLE_RESOURCES if set, else "resources" beside the executable in the
+    // build tree, else the installed data folder.
     static QString resourceFolder();
+    static const char *const kVariable;
     // The same search, starting from a given executable folder.
     static QString resourceFolderFor(const QString &executableFolder);
 

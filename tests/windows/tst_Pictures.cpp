@@ -44,6 +44,12 @@ void tst_Pictures::resourceFolderInBuildTreeAndInstalled()
     // Build tree: the resource folder lies beside the executable.
     QVERIFY(dir.mkpath("build/resources"));
     QCOMPARE(Pictures::resourceFolderFor(dir.filePath("build")), dir.filePath("build/resources"));
+
+    // A folder named in the environment wins.
+    qputenv(Pictures::kVariable, dir.filePath("elsewhere").toLocal8Bit());
+    QCOMPARE(Pictures::resourceFolder(), dir.filePath("elsewhere"));
+    qunsetenv(Pictures::kVariable);
+    QCOMPARE(Pictures::resourceFolder(), Pictures::resourceFolderFor(QCoreApplication::applicationDirPath()));
 }
 
 void tst_Pictures::readOnceAndShared()
