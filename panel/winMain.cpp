@@ -308,8 +308,7 @@ void winMain::opening()
     // Its first tick, 3000 ms from now, builds the port list and opens the saved port.
     timWatchdog->start();
 
-    m_link.QMXlocalControl =
-        std::make_unique<clsQMXlocalControl>(m_link, *this, UserFolders::applicationData(), this);
+    m_link.QMXlocalControl = std::make_unique<clsQMXlocalControl>(m_link, *this, UserFolders::applicationData());
 }
 
 void winMain::changeEvent(QEvent *event)
