@@ -91,10 +91,13 @@ void tst_PeerFolderChannel::writesWholeFileOnlyWhileNoneWaits()
     const QString toPanel = QDir(m_folder).filePath(QStringLiteral("toQMX"));
 
     // Messages sent together go into one file, once the event loop runs.
+    QSignalSpy drained(&channel, &PeerChannel::drained);
     channel.send("{PalmSprings}");
     channel.send("\xB3");
     QVERIFY(!QFile::exists(toPanel));
-    QTRY_VERIFY(channel.waiting().isEmpty());
+    QVERIFY(channel.hasPending());
+    QTRY_VERIFY(!channel.hasPending());
+    QCOMPARE(drained.size(), 1);
     QCOMPARE(readFile(toPanel), "{PalmSprings}" + kLineEnd + "\xB3" + kLineEnd);
 
     // The panel has not taken it up yet: nothing is added to it, neither
@@ -110,7 +113,8 @@ void tst_PeerFolderChannel::writesWholeFileOnlyWhileNoneWaits()
     QVERIFY(QFile::rename(toPanel, QDir(m_folder).filePath(QStringLiteral("tmpToQMX"))));
     channel.poll();
     QCOMPARE(readFile(toPanel), "q" + kLineEnd + "7" + kLineEnd);
-    QVERIFY(channel.waiting().isEmpty());
+    QVERIFY(!channel.hasPending());
+    QCOMPARE(drained.size(), 2);
     // Nothing but the two files the panel knows is left in the folder.
     QCOMPARE(QDir(m_folder).entryList(QDir::Files), (QStringList{"tmpToQMX", "toQMX"}));
 }

@@ -30,9 +30,13 @@ void tst_PeerSerialChannel::exchangesMessagesAsRawBytes()
 
     QByteArray bytes;
     connect(&panel, &QSerialPort::readyRead, this, [&] { bytes += panel.readAll(); });
+    QSignalSpy drained(&channel, &PeerChannel::drained);
     channel.send("{PalmSprings}");
     channel.send("\xB3");
+    QVERIFY(channel.hasPending());
     QTRY_COMPARE(bytes, QByteArray("{PalmSprings}\xB3"));
+    QVERIFY(!channel.hasPending());
+    QVERIFY(!drained.isEmpty());
 
     panel.write("?{Dovrenkast}?");
     QTRY_COMPARE(received.size(), 3);

@@ -17,10 +17,17 @@ class FakeChannel : public PeerChannel
 public:
     bool open(QString *) override { return true; }
     void send(const QByteArray &message) override { sent << message; }
+    bool hasPending() const override { return pending; }
+    void leaves()
+    {
+        pending = false;
+        emit drained();
+    }
     void panelSends(const QByteArray &message) { emit received(message); }
     void breaks() { emit failed(QStringLiteral("gone")); }
 
     QByteArrayList sent;
+    bool pending = false;
 };
 
 PeerStep parsed(const QString &line)
@@ -47,6 +54,8 @@ private slots:
     void waitForIsMetByAnEarlierMessageOnce();
     void waitForGivesUpAfterItsLimit();
     void sleepHoldsLaterSteps();
+    void exitWaitsUntilTheMessagesHaveLeft();
+    void exitGivesUpOnMessagesThatDoNotLeave();
     void stepsAddedAfterStartRunInOrder();
     void brokenLinkEndsTheSession();
 
@@ -184,6 +193,33 @@ void tst_PeerSession::sleepHoldsLaterSteps()
     QVERIFY(finished.wait());
     QCOMPARE(finished.at(0).at(0).toInt(), int(PeerSession::Done));
     QCOMPARE(m_channel->sent, (QByteArrayList{"a", "b"}));
+}
+
+void tst_PeerSession::exitWaitsUntilTheMessagesHaveLeft()
+{
+    QSignalSpy finished(m_session.get(), &PeerSession::finished);
+    m_channel->pending = true;
+    m_session->addStep(parsed(QStringLiteral("q")));
+    m_session->addStep(parsed(QStringLiteral("exit")));
+    m_session->start();
+    QVERIFY(finished.isEmpty());
+    // The panel still answers while the session waits to end.
+    m_channel->panelSends("?");
+    QCOMPARE(printedLines().size(), 1);
+    m_channel->leaves();
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.at(0).at(0).toInt(), int(PeerSession::Done));
+}
+
+void tst_PeerSession::exitGivesUpOnMessagesThatDoNotLeave()
+{
+    QSignalSpy finished(m_session.get(), &PeerSession::finished);
+    m_session->setWaitLimit(20ms);
+    m_channel->pending = true;
+    m_session->addStep(parsed(QStringLiteral("exit")));
+    m_session->start();
+    QVERIFY(finished.wait());
+    QCOMPARE(finished.at(0).at(0).toInt(), int(PeerSession::WaitTimedOut));
 }
 
 // Typed lines come in while the session runs.

@@ -15,9 +15,12 @@ public:
     // False, with the reason in *error, when the transport cannot be used.
     virtual bool open(QString *error) = 0;
     virtual void send(const QByteArray &message) = 0;
+    // Messages sent that have not left yet; drained() follows when they have.
+    virtual bool hasPending() const = 0;
 
 signals:
     void received(const QByteArray &message);
+    void drained();
     // The transport broke for good; nothing more will come.
     void failed(const QString &reason);
 };

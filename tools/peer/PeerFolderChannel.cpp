@@ -96,6 +96,8 @@ void PeerFolderChannel::writeOutgoing()
         file.write(message);
         file.write("\n");
     }
-    if (file.commit())
+    if (file.commit()) {
         m_outgoing.clear();
+        emit drained();
+    }
 }

@@ -33,11 +33,13 @@ public:
     // controller owns it.
     bool open(QString *error) override;
     void send(const QByteArray &message) override;
+    bool hasPending() const override { return !m_outgoing.isEmpty(); }
 
     // One exchange; the timer runs it every kPoll, tests call it directly.
     void poll();
 
-    // Messages waiting for the panel to take up the last "toQMX".
+    // Messages not yet written: they wait for the panel to take up the last
+    // "toQMX", or for the event loop.
     const QByteArrayList &waiting() const { return m_outgoing; }
 
 private:

@@ -2,10 +2,11 @@
 #include "tools/peer/PeerSerialChannel.h"
 
 PeerSerialChannel::PeerSerialChannel(const QString &device, qint32 baudRate, QObject *parent)
-    : PeerChannel(parent), m_baudRate(baudRate)
+    : PeerChannel(parent), m_device(device), m_baudRate(baudRate)
 {
     m_port.setPortName(device);
     connect(&m_port, &QSerialPort::readyRead, this, &PeerSerialChannel::readAvailable);
+    connect(&m_port, &QSerialPort::bytesWritten, this, &PeerSerialChannel::written);
     connect(&m_port, &QSerialPort::errorOccurred, this, &PeerSerialChannel::portError);
 }
 
@@ -16,7 +17,7 @@ bool PeerSerialChannel::open(QString *error)
                         m_port.setStopBits(QSerialPort::OneStop) && m_port.setFlowControl(QSerialPort::NoFlowControl);
     if (!opened) {
         if (error)
-            *error = QStringLiteral("cannot open %1: %2").arg(m_port.portName(), m_port.errorString());
+            *error = QStringLiteral("cannot open %1: %2").arg(m_device, m_port.errorString());
         if (m_port.isOpen())
             m_port.close();
     }
@@ -35,6 +36,12 @@ void PeerSerialChannel::readAvailable()
         emit received(message);
 }
 
+void PeerSerialChannel::written()
+{
+    if (m_port.bytesToWrite() == 0)
+        emit drained();
+}
+
 // A vanished far end repeats its errors endlessly until the port is closed:
 // close at the first one, and only once.
 void PeerSerialChannel::portError(QSerialPort::SerialPortError error)
@@ -43,5 +50,5 @@ void PeerSerialChannel::portError(QSerialPort::SerialPortError error)
         return;
     const QString reason = m_port.errorString();
     m_port.close();
-    emit failed(QStringLiteral("%1: %2").arg(m_port.portName(), reason));
+    emit failed(QStringLiteral("%1: %2").arg(m_device, reason));
 }

@@ -17,11 +17,14 @@ public:
 
     bool open(QString *error) override;
     void send(const QByteArray &message) override;
+    bool hasPending() const override { return m_port.isOpen() && m_port.bytesToWrite() > 0; }
 
 private:
     void readAvailable();
+    void written();
     void portError(QSerialPort::SerialPortError error);
 
+    QString m_device;
     QSerialPort m_port;
     qint32 m_baudRate;
     PeerSerialCutter m_cutter;

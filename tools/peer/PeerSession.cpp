@@ -19,6 +19,7 @@ PeerSession::PeerSession(PeerChannel &channel, QIODevice &out, QObject *parent)
     m_pause.setSingleShot(true);
     connect(&m_channel, &PeerChannel::received, this, &PeerSession::receive);
     connect(&m_channel, &PeerChannel::failed, this, &PeerSession::linkFailed);
+    connect(&m_channel, &PeerChannel::drained, this, &PeerSession::sentBeforeExit);
     connect(&m_pause, &QTimer::timeout, this, &PeerSession::pauseEnded);
 }
 
@@ -58,7 +59,7 @@ void PeerSession::runSteps()
             }
             break;
         case PeerStep::Kind::Exit:
-            finish(Done);
+            exitWhenSent();
             break;
         case PeerStep::Kind::Skip:
             break;
@@ -106,6 +107,11 @@ void PeerSession::pauseEnded()
         waitTimedOut();
         return;
     }
+    if (m_pausedAt->kind == PeerStep::Kind::Exit) {
+        emit notice(QStringLiteral("messages not taken up by the panel within %1 ms").arg(m_waitLimit.count()));
+        finish(WaitTimedOut);
+        return;
+    }
     m_pausedAt.reset();
     runSteps();
 }
@@ -116,6 +122,23 @@ void PeerSession::waitTimedOut()
                     .arg(PeerText::printable(m_pausedAt->message))
                     .arg(m_waitLimit.count()));
     finish(WaitTimedOut);
+}
+
+// Ending at once would lose messages the panel has not taken up yet.
+void PeerSession::exitWhenSent()
+{
+    if (!m_channel.hasPending()) {
+        finish(Done);
+        return;
+    }
+    m_pausedAt = PeerStep{PeerStep::Kind::Exit};
+    m_pause.start(m_waitLimit);
+}
+
+void PeerSession::sentBeforeExit()
+{
+    if (m_pausedAt && m_pausedAt->kind == PeerStep::Kind::Exit && !m_channel.hasPending())
+        finish(Done);
 }
 
 void PeerSession::linkFailed(const QString &reason)

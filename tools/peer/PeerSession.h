@@ -53,6 +53,8 @@ private:
     void pauseEnded();
     void waitTimedOut();
     void linkFailed(const QString &reason);
+    void exitWhenSent();
+    void sentBeforeExit();
     void finish(int exitCode);
 
     PeerChannel &m_channel;
@@ -64,7 +66,8 @@ private:
     QQueue<PeerStep> m_steps;
     bool m_started = false;
     bool m_finished = false;
-    // The step that holds up the others: a sleep or a wait-for.
+    // The step that holds up the others: a sleep, a wait-for, or an exit
+    // waiting for the last messages to leave.
     std::optional<PeerStep> m_pausedAt;
     QTimer m_pause;
     // Messages received and not yet passed by a "wait-for".

@@ -35,7 +35,8 @@ Steps come from the arguments, then from --script, then from standard input
 script), one step per argument or line:
   sleep 200     pause for 200 ms
   wait-for X    pause until the panel sends X (exit code 2 after --wait-limit)
-  exit          end (also at the end of standard input)
+  exit          end once the panel has taken up what was sent (also at the
+                end of standard input; exit code 2 after --wait-limit)
   # text        a comment; blank lines are skipped
   anything else a message to send
 After the last step the tool keeps printing until it is interrupted.
@@ -95,7 +96,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption hex(QStringLiteral("hex"), QStringLiteral("Print received messages as hexadecimal."));
     const QCommandLineOption waitLimit(
         QStringLiteral("wait-limit"),
-        QStringLiteral("Longest wait of a wait-for step in ms (default %1).")
+        QStringLiteral("Longest wait of a wait-for or an exit step in ms (default %1).")
             .arg(PeerSession::kDefaultWaitLimit.count()),
         QStringLiteral("ms"), QString::number(PeerSession::kDefaultWaitLimit.count()));
     parser.addOptions({token, serial, baud, script, interactive, hex, waitLimit});
