@@ -34,6 +34,14 @@ private:
         return d;
     }
     static QComboBox *popup(winMain &w, const char *name) { return w.findChild<QComboBox *>(QLatin1String(name)); }
+    // Puts rows in the port list and selects one without opening a port.
+    static void choosePort(winMain &w, const QStringList &rows, int selected)
+    {
+        QComboBox *ports = popup(w, "pumPoort");
+        const QSignalBlocker quiet(ports);
+        ports->addItems(rows);
+        ports->setCurrentIndex(selected);
+    }
 };
 
 void tst_MainWindowPrefs::init()
@@ -55,8 +63,7 @@ void tst_MainWindowPrefs::settingsSurviveARestart()
         popup(first, "pumBaud")->setCurrentIndex(14);
         popup(first, "pumParity")->setCurrentIndex(2);
         popup(first, "pumStopbits")->setCurrentIndex(2);
-        popup(first, "pumPoort")->addItems({"ttyS0", "ttyUSB0"});
-        popup(first, "pumPoort")->setCurrentIndex(1);
+        choosePort(first, {"ttyS0", "ttyUSB0"}, 1);
         QVERIFY(first.close());
     }
     QVERIFY(QFile::exists(prefFile()));
@@ -76,8 +83,7 @@ void tst_MainWindowPrefs::closingWithoutAPortKeepsTheSavedOne()
     {
         winMain first;
         first.opening();
-        popup(first, "pumPoort")->addItems({"ttyUSB0", "ttyUSB1"});
-        popup(first, "pumPoort")->setCurrentIndex(1);
+        choosePort(first, {"ttyUSB0", "ttyUSB1"}, 1);
         first.close();
     }
     {
@@ -99,8 +105,7 @@ void tst_MainWindowPrefs::closingWritesTheKeysInOrder()
     winMain window;
     window.opening();
     window.preferences().SetPrefBoolean(QStringLiteral("isCreator"), true);
-    popup(window, "pumPoort")->addItem(QStringLiteral(" ttyACM0 "));
-    popup(window, "pumPoort")->setCurrentIndex(0);
+    choosePort(window, {" ttyACM0 "}, 0);
     window.close();
 
     const PrefDictionaryPtr d = stored();
