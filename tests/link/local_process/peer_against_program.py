@@ -133,6 +133,9 @@ class Window:
                 for r in range(height)]
         return b"".join(rows)
 
+    def viewable(self):
+        return "IsViewable" in run("xwininfo", "-id", self.id).stdout
+
     def close_as_user(self):
         # openbox binds Alt+F4 to closing the active window; the key goes
         # through the X server as if typed, not to the window directly.
@@ -142,10 +145,21 @@ class Window:
             raise Failure(f"xdotool key failed: {result.stderr}")
 
 
-def start_window_manager():
-    wm = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    wait_for("openbox to manage the display",
-             lambda: "window id" in run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK").stdout)
+def start_window_manager(log):
+    wm = subprocess.Popen(["openbox", "--sm-disable"], stdout=log, stderr=subprocess.STDOUT)
+    last = None
+
+    def managed():
+        nonlocal last
+        last = run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK")
+        return "window id" in last.stdout
+
+    try:
+        wait_for("openbox to manage the display", managed)
+    except Failure as failure:
+        wm.kill()
+        wm.wait()
+        raise Failure(f"{failure}; xprop: {last.stdout.strip()} {last.stderr.strip()}")
     return wm
 
 
@@ -181,7 +195,7 @@ def echo_chain(exchange, messages, terminator):
 
 def play(program, folder, log):
     exchange = Exchange(folder)
-    wm = start_window_manager()
+    wm = start_window_manager(log)
     app = subprocess.Popen([program], stdout=log, stderr=subprocess.STDOUT)
     try:
         window = Window(app.pid)
@@ -226,17 +240,23 @@ def play(program, folder, log):
         print("ok   click on hole 8 sends H")
 
         window.close_as_user()
+        wait_for("the window to close after Alt+F4", lambda: not window.viewable())
+        # The window is hidden only after its closing has run, so the notice
+        # must be there already: the transport's next tick must not be needed.
+        got = exchange.lines()
+        if got != ["\\"]:
+            raise Failure(f'fromQMX received {got} by the time the window closed, expected ["\\"]')
         try:
             status = app.wait(timeout=DEADLINE)
         except subprocess.TimeoutExpired:
-            raise Failure("the program did not end after Alt+F4")
-        exchange.expect(["\\"], "closing")
+            raise Failure("the program did not end after its window closed")
+        exchange.expect_nothing_yet("after the closing")
         with open(exchange.outgoing, "rb") as f:
             if not f.read().endswith(b"\\\n"):
                 raise Failure('fromQMX does not end with the line "\\"')
         if status != 0:
             raise Failure(f"the program ended with status {status}")
-        print('ok   Alt+F4 closes the program, which appends "\\" as the last line')
+        print('ok   Alt+F4 closes the program, which appends "\\" as the last line before its window goes')
     finally:
         for process in (app, wm):
             if process.poll() is None:
@@ -252,7 +272,7 @@ def main():
     if "MARQUELLE_TEST_HOME" not in os.environ or "DISPLAY" not in os.environ:
         print("FAIL: run through tests/isolated.sh --x11", file=sys.stderr)
         return 2
-    for tool in ("openbox", "xdotool", "xprop", "import"):
+    for tool in ("openbox", "xdotool", "xprop", "xwininfo", "import"):
         if shutil.which(tool) is None:
             print(f"FAIL: {tool} is missing (tools/install-deps.sh installs it)", file=sys.stderr)
             return 2
@@ -267,7 +287,7 @@ def main():
             log.seek(0)
             output = log.read().decode(errors="replace")
             if output:
-                print("program output:\n" + output)
+                print("output of openbox and the program:\n" + output)
             return 1
     print("PASS")
     return 0
