@@ -1,0 +1,142 @@
+// SPDX-License-Identifier: MIT
+#include "app/UserFolders.h"
+#include "panel/PanelCanvas.h"
+#include "panel/winMain.h"
+#include "prefs/PrefDictionary.h"
+#include "prefs/XMLDictionary.h"
+#include "prefs/XMLPreferences.h"
+#include "windows/MenuBar1.h"
+#include "windows/Pictures.h"
+#include "windows/winCodesheet.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+
+// The menu bar and the help aids on the real main window.
+class tst_winMainMenus : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void panelKeepsItsSizeBelowTheMenuBar();
+    void f1ShowsAndHidesTheOverlay();
+    void menuOpeningAppliesTheRules();
+    void exitStoresTheCodeSheetBeforeTheFileIsWritten();
+    void codeSheetClosedLaterWritesTheFileAgain();
+
+private:
+    static QString prefFile() { return QDir(UserFolders::preferences()).filePath(XMLPreferences::defaultFileName()); }
+    static QString storedSheet()
+    {
+        auto d = PrefDictionary::create();
+        if (!XMLDictionary::LoadXML(d, QFileInfo(prefFile())) || !d->hasKey(QStringLiteral("winCodesheet")))
+            return QString();
+        const auto sheet = d->value(QStringLiteral("winCodesheet")).toDictionary();
+        return QStringLiteral("%1,%2").arg(sheet->value(QStringLiteral("winCodesheet_WindowLeft")).toInt64())
+            .arg(sheet->value(QStringLiteral("winCodesheet_WindowTop")).toInt64());
+    }
+    static winCodesheet *sheet()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *s = qobject_cast<winCodesheet *>(w); s && s->isVisible())
+                return s;
+        }
+        return nullptr;
+    }
+};
+
+void tst_winMainMenus::init()
+{
+    QFile::remove(prefFile());
+    QApplication::setQuitOnLastWindowClosed(false);
+    qputenv(Pictures::kVariable, MARQUELLE_TEST_RESOURCES);
+}
+
+void tst_winMainMenus::panelKeepsItsSizeBelowTheMenuBar()
+{
+    winMain window;
+    window.opening();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.centralWidget()->size(), QSize(500, 756));
+    auto *canvas = window.findChild<PanelCanvas *>("cnvCodepict");
+    QCOMPARE(canvas->size(), QSize(504, 484));
+    QVERIFY(canvas->isHidden());
+}
+
+void tst_winMainMenus::f1ShowsAndHidesTheOverlay()
+{
+    winMain window;
+    window.opening();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto *canvas = window.findChild<PanelCanvas *>("cnvCodepict");
+    QAction *item = window.findChild<MenuBar1 *>()->item("HelpShowcodeoverlay");
+    QTest::keyClick(window.windowHandle(), Qt::Key_F1);
+    QVERIFY(canvas->isVisible());
+    QVERIFY(item->isChecked());
+    QVERIFY(window.findChild<QPushButton *>("btnBump")->isVisible());
+    QTest::keyClick(window.windowHandle(), Qt::Key_F1);
+    QVERIFY(!canvas->isVisible());
+    QVERIFY(!item->isChecked());
+    QVERIFY(!window.findChild<QPushButton *>("btnBump")->isVisible());
+}
+
+void tst_winMainMenus::menuOpeningAppliesTheRules()
+{
+    winMain window;
+    window.opening();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *menuBar = window.findChild<MenuBar1 *>();
+    window.findChild<QComboBox *>("pumPoort")->blockSignals(true);
+    window.findChild<QComboBox *>("pumPoort")->addItem("ttyS9");
+    window.findChild<QComboBox *>("pumPoort")->setCurrentIndex(0);
+    menuBar->item("FileConnectUSB")->setEnabled(false);
+    auto *file = menuBar->findChild<QMenu *>("FileMenu");
+    file->popup(QPoint(0, 0));
+    QTRY_VERIFY(file->isVisible());
+    file->hide();
+    QVERIFY(menuBar->item("FileConnectUSB")->isEnabled());
+    QVERIFY(menuBar->item("FileConnectlocal")->isEnabled());
+    QVERIFY(!menuBar->item("FileDisconnectUSB")->isEnabled());
+}
+
+void tst_winMainMenus::exitStoresTheCodeSheetBeforeTheFileIsWritten()
+{
+    winMain window;
+    window.opening();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    window.findChild<MenuBar1 *>()->item("HelpShowcodesheet")->trigger();
+    QVERIFY(sheet());
+    sheet()->move(123, 77);
+    QTest::keyClick(window.windowHandle(), Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(!window.isVisible());
+    QVERIFY(!sheet());
+    QCOMPARE(storedSheet(), QStringLiteral("123,77"));
+}
+
+void tst_winMainMenus::codeSheetClosedLaterWritesTheFileAgain()
+{
+    winMain window;
+    window.opening();
+    window.show();
+    window.findChild<MenuBar1 *>()->item("HelpShowcodesheet")->trigger();
+    QVERIFY(sheet());
+    sheet()->move(60, 90);
+    QVERIFY(window.close());
+    QCOMPARE(storedSheet(), QString());
+    sheet()->close();
+    QCOMPARE(storedSheet(), QStringLiteral("60,90"));
+}
+
+QTEST_MAIN(tst_winMainMenus)
+#include "tst_winMainMenus.moc"
