@@ -94,7 +94,7 @@ peer_received_is() { [ "$(peer_received)" = "$(printf '%s\n' "$@")" ]; }
 check_peer_received() {
     local what=$1
     shift
-    if wait_until 5 peer_received_is "$@"; then
+    if wait_until 10 peer_received_is "$@"; then
         ok "$what: the peer received $*"
     else
         fail "$what: the peer received $(peer_received | tr '\n' ' '), expected $*"
@@ -105,7 +105,7 @@ title() { xdotool getwindowname "$win" 2>/dev/null; }
 title_is() { [ "$(title)" = "$1" ]; }
 
 check_title() {
-    if wait_until 5 title_is "$1"; then ok "title \"$1\""; else fail "title \"$(title)\", expected \"$1\""; fi
+    if wait_until 10 title_is "$1"; then ok "title \"$1\""; else fail "title \"$(title)\", expected \"$1\""; fi
 }
 
 # Mouse at panel coordinates, with the real button: press, move, release.
@@ -116,18 +116,31 @@ click_at() { press_at "$1" "$2"; release; }
 # click_control X Y WIDTH HEIGHT: the middle of a control of the layout.
 click_control() { click_at $(($1 + $3 / 2)) $(($2 + $4 / 2)); }
 
+# Screenshots are taken afresh until the panel shows what is expected, or
+# until a few seconds have passed: a repaint may come a little after the
+# message or click that caused it.
 screenshot() { import -window "$win" "$work/shot.png"; }
 # Colour at panel coordinates in the last screenshot, as RRGGBB.
 colour_at() {
     convert "$work/shot.png" -format "%[hex:p{$1,$(($2 + top))}]" info: 2>/dev/null | cut -c1-6 | tr a-f A-F
 }
-check_colour() { # what x y expected
-    local got
-    got=$(colour_at "$2" "$3")
-    if [ "$got" = "$4" ]; then ok "$1 at $2,$3 is #$got"; else fail "$1 at $2,$3 is #$got, expected #$4"; fi
-}
 # Grey level (0-255) of the red channel at panel coordinates.
 level_at() { printf '%d' "0x$(colour_at "$1" "$2" | cut -c1-2)"; }
+# shows COMMAND...: a fresh screenshot, then COMMAND on it.
+shows() { screenshot && "$@"; }
+colour_is() { [ "$(colour_at "$1" "$2")" = "$3" ]; }
+check_colour() { # what x y expected
+    if wait_until 3 shows colour_is "$2" "$3" "$4"; then
+        ok "$1 at $2,$3 is #$4"
+    else
+        fail "$1 at $2,$3 is #$(colour_at "$2" "$3"), expected #$4"
+    fi
+}
+# A control face, not the backglass behind it (#929292).
+is_light() { [ "$(level_at "$1" "$2")" -ge 208 ]; }
+check_light() { # what x y
+    if wait_until 3 shows is_light "$2" "$3"; then ok "$1 is shown"; else fail "$1 is not shown"; fi
+}
 
 # The hole buttons' places in the layout, index 1 to 25.
 hole_x=(0 140 179 219 258 298 141 180 220 259 299 140 179 219 258 298 140 179 219 258 298 140 179 219 258 298)
@@ -136,11 +149,21 @@ click_hole() { click_control "${hole_x[$1]}" "${hole_y[$1]}" 30 30; }
 # A hole that is down shows a darker face than one that is up (#F1F1F1 near
 # its lower edge); read from the last screenshot.
 hole_is_down() { [ "$(level_at $((hole_x[$1] + 6)) $((hole_y[$1] + 21)))" -lt 230 ]; }
-check_holes() { # down|up HOLE...
-    local want=$1 hole state
+holes_are() { # down|up HOLE...
+    local want=$1 hole
     shift
     for hole in "$@"; do
-        if hole_is_down "$hole"; then state=down; else state=up; fi
-        if [ "$state" = "$want" ]; then ok "hole $hole is $state"; else fail "hole $hole is $state, expected $want"; fi
+        if hole_is_down "$hole"; then [ "$want" = down ] || return 1; else [ "$want" = up ] || return 1; fi
     done
+}
+check_holes() { # down|up HOLE...
+    if wait_until 3 shows holes_are "$@"; then
+        ok "holes ${*:2} are $1"
+    else
+        local hole state
+        for hole in "${@:2}"; do
+            if hole_is_down "$hole"; then state=down; else state=up; fi
+            [ "$state" = "$1" ] || fail "hole $hole is $state, expected $1"
+        done
+    fi
 }

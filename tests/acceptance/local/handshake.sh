@@ -10,10 +10,8 @@ start_program
 check_title "Connected to {PalmSprings} locally"
 if wait_until 5 peer_has "?"; then ok "the panel probed"; else fail "no probe reached the peer"; fi
 
-screenshot
-light() { [ "$(level_at "$1" "$2")" -ge 208 ]; }
-light 22 83 && ok "\"Open Ballboard keep Odd\" is shown" || fail "\"Open Ballboard keep Odd\" is not shown"
-light 22 111 && ok "\"Open Ballboard keep Even\" is shown" || fail "\"Open Ballboard keep Even\" is not shown"
+check_light "\"Open Ballboard keep Odd\"" 22 83
+check_light "\"Open Ballboard keep Even\"" 22 111
 check_colour "hidden Bump button (backglass)" 21 55 929292
 
 # The cabinet front takes clicks now: hole 1 goes down and sends "A".

@@ -13,15 +13,13 @@ wait_until 5 peer_has "?" || fail "no probe reached the peer"
 peer_mark
 for hole in $(seq 1 25); do click_hole "$hole"; done
 check_peer_received "all holes" A B C D E F G H I J K L M N O P Q R S T U V W X Y
-screenshot
 check_holes down 1 2 24 25
 
 peer_mark
 click_control 16 71 163 24 # Open Ballboard keep Odd
-sleep 0.2
-screenshot
-check_holes down 1 3 13 25
+# Checked once the change shows: the released holes first, then the kept ones.
 check_holes up 2 4 12 24
+check_holes down 1 3 13 25
 
 # Hole 2 is up and goes down again; hole 1 was kept down and goes up.
 click_hole 2
@@ -29,14 +27,10 @@ click_hole 1
 check_peer_received "keeping the odd holes, then holes 2 and 1" h B
 
 click_control 16 99 163 24 # Open Ballboard keep Even
-sleep 0.2
-screenshot
-check_holes down 2
 check_holes up 1 3 4 25
+check_holes down 2
 
 click_control 208 71 120 24 # Open Ballboard: now all holes
-sleep 0.2
-screenshot
 check_holes up 2
 check_peer_received "both partial openings and a full one" h B h h
 finish
