@@ -136,6 +136,12 @@ check_colour() { # what x y expected
         fail "$1 at $2,$3 is #$(colour_at "$2" "$3"), expected #$4"
     fi
 }
+# A signature of the pixels of a panel region (x y width height) in the last screenshot.
+region_signature() {
+    convert "$work/shot.png" -crop "$3x$4+$1+$(($2 + top))" +repage -format '%#' info: 2>/dev/null
+}
+region_is() { [ "$(region_signature "$1" "$2" "$3" "$4")" = "$5" ]; }
+region_is_not() { ! region_is "$@"; }
 # A control face, not the backglass behind it (#929292).
 is_light() { [ "$(level_at "$1" "$2")" -ge 208 ]; }
 check_light() { # what x y
