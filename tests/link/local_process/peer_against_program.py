@@ -97,11 +97,17 @@ class Exchange:
 
 
 class Window:
-    def __init__(self, pid):
-        found = wait_for(
-            "the main window",
-            lambda: run("xdotool", "search", "--pid", str(pid), "--onlyvisible", "--name", ".").stdout.split())
+    def __init__(self, app):
+        def shown():
+            if app.poll() is not None:
+                raise Failure(f"the program ended with status {app.returncode} before its window appeared")
+            return run("xdotool", "search", "--pid", str(app.pid), "--onlyvisible", "--name", ".").stdout.split()
+
+        found = wait_for("the main window", shown)
         self.id = found[0]
+        self.measure()
+
+    def measure(self):
         geometry = dict(
             line.split("=", 1) for line in run("xdotool", "getwindowgeometry", "--shell", self.id).stdout.split())
         self.width = int(geometry["WIDTH"])
@@ -119,6 +125,7 @@ class Window:
             raise Failure(f'title is "{self.title()}", expected "{expected}"')
 
     def click(self, x, y):
+        self.measure()
         result = run("xdotool", "mousemove", "--window", self.id, str(x), str(y + self.top), "mousedown", "1",
                      "sleep", "0.1", "mouseup", "1")
         if result.returncode != 0:
@@ -126,6 +133,7 @@ class Window:
 
     def pixels(self, x, y, width, height):
         """Raw RGB of a rectangle of the panel, from a screenshot of the window."""
+        self.measure()
         shot = subprocess.run(["import", "-window", self.id, "-depth", "8", "rgb:-"], capture_output=True)
         if shot.returncode != 0 or len(shot.stdout) != self.width * self.height * 3:
             return None
@@ -146,19 +154,24 @@ class Window:
 
 
 def start_window_manager(log):
-    wm = subprocess.Popen(["openbox", "--sm-disable"], stdout=log, stderr=subprocess.STDOUT)
+    # On a busy machine openbox now and then fails to open the display just
+    # after the server has come up; it is then started again.
+    wm = None
     last = None
 
     def managed():
-        nonlocal last
+        nonlocal wm, last
+        if wm is None or wm.poll() is not None:
+            wm = subprocess.Popen(["openbox", "--sm-disable"], stdout=log, stderr=subprocess.STDOUT)
         last = run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK")
         return "window id" in last.stdout
 
     try:
-        wait_for("openbox to manage the display", managed)
+        wait_for("openbox to manage the display", managed, interval=0.05)
     except Failure as failure:
-        wm.kill()
-        wm.wait()
+        if wm.poll() is None:
+            wm.kill()
+            wm.wait()
         raise Failure(f"{failure}; xprop: {last.stdout.strip()} {last.stderr.strip()}")
     return wm
 
@@ -196,9 +209,10 @@ def echo_chain(exchange, messages, terminator):
 def play(program, folder, log):
     exchange = Exchange(folder)
     wm = start_window_manager(log)
-    app = subprocess.Popen([program], stdout=log, stderr=subprocess.STDOUT)
+    app = None
     try:
-        window = Window(app.pid)
+        app = subprocess.Popen([program], stdout=log, stderr=subprocess.STDOUT)
+        window = Window(app)
         print(f"window {window.id}: {window.width}x{window.height}, panel starts at y {window.top}")
 
         exchange.expect(["?"], "first probe after start")
@@ -259,7 +273,7 @@ def play(program, folder, log):
         print('ok   Alt+F4 closes the program, which appends "\\" as the last line before its window goes')
     finally:
         for process in (app, wm):
-            if process.poll() is None:
+            if process is not None and process.poll() is None:
                 process.kill()
                 process.wait()
 
