@@ -15,6 +15,13 @@
 #include "panel/PressButton.h"
 #include "panel/TrafficModel.h"
 #include "panel/TrafficView.h"
+#include "windows/CodeOverlay.h"
+#include "windows/CodesheetSwitch.h"
+#include "windows/MenuBar1.h"
+#include "windows/MenuEnabling.h"
+#include "windows/WebPages.h"
+#include "windows/winAbout.h"
+#include "windows/winCodesheet.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -64,6 +71,7 @@ winMain::winMain(std::unique_ptr<SerialDevice> serialDevice, std::unique_ptr<Ser
 
     m_traffic = new TrafficModel(this);
     buildPanel();
+    buildMenu();
 
     timWatchdog = new QTimer(this);
     timWatchdog->setObjectName(QStringLiteral("timWatchdog"));
@@ -85,7 +93,82 @@ winMain::winMain(std::unique_ptr<SerialDevice> serialDevice, std::unique_ptr<Ser
     });
 }
 
-winMain::~winMain() = default;
+winMain::~winMain()
+{
+    // A code sheet still open must not store its place into a window that is gone.
+    if (m_codesheet && m_codesheet->window())
+        delete m_codesheet->window();
+}
+
+void winMain::buildMenu()
+{
+    m_menuBar = new MenuBar1(this);
+    setMenuBar(m_menuBar);
+    // The panel keeps its size below the menu bar.
+    resize(kWidth, kHeight + m_menuBar->sizeHint().height());
+    m_menuBar->bind(this, {{"FileConnectlocal", &winMain::FileConnectlocal_Action},
+                           {"FileDisconnectlocal", &winMain::FileDisconnectlocal_Action},
+                           {"FileConnectUSB", &winMain::FileConnectUSB_Action},
+                           {"FileDisconnectUSB", &winMain::FileDisconnectUSB_Action},
+                           {"HelpHelp", &winMain::HelpHelp_Action},
+                           {"HelpShowcodesheet", &winMain::HelpShowcodesheet_Action},
+                           {"HelpShowcodeoverlay", &winMain::HelpShowcodeoverlay_Action},
+                           {"HelpUpdates", &winMain::HelpAbout_Action},
+                           {"HelpAbout", &winMain::HelpAbout_Action}});
+    connect(m_menuBar, &MenuBar1::aboutToUse, this, &winMain::MenuBar1_EnableMenuItems);
+
+    m_menuEnabling = std::make_unique<MenuEnabling>(
+        MenuEnabling::Items{m_menuBar->item(QStringLiteral("FileConnectlocal")),
+                            m_menuBar->item(QStringLiteral("FileDisconnectlocal")),
+                            m_menuBar->item(QStringLiteral("FileConnectUSB")),
+                            m_menuBar->item(QStringLiteral("FileDisconnectUSB"))},
+        [this] { m_prefs.SetPrefBoolean(QStringLiteral("isCreator"), true); });
+    m_codeOverlay = std::make_unique<CodeOverlay>(
+        CodeOverlay::Controls{cnvCodepict, btnAsciiHex, btnBump, btnBallboardOpenEven, btnBallboardOpenOdd,
+                              m_menuBar->item(QStringLiteral("HelpShowcodeoverlay")), &onthBtnBump, &onthEvenOdd},
+        m_pictures);
+    m_codesheet = std::make_unique<CodesheetSwitch>(
+        m_menuBar->item(QStringLiteral("HelpShowcodesheet")), m_pictures,
+        winCodesheet::Placement{[this](const QString &key, QWidget *sheet) { m_prefs.GetPrefWindow(key, sheet); },
+                                [this](const QString &key, QWidget *sheet) {
+                                    m_prefs.SetPrefWindow(key, sheet);
+                                    if (m_closed)
+                                        m_prefs.WritePrefFile();
+                                }});
+}
+
+void winMain::MenuBar1_EnableMenuItems()
+{
+    const clsQMXlocalControl *local = m_link.QMXlocalControl.get();
+    m_menuEnabling->apply({connectedTo, local && local->isActive, pumPoort->currentIndex(),
+                           m_link.serialDeviceInitialized, QGuiApplication::queryKeyboardModifiers()});
+}
+
+bool winMain::HelpHelp_Action()
+{
+    WebPages::openHelpPage(m_pictures.folder());
+    return true;
+}
+
+bool winMain::HelpShowcodesheet_Action()
+{
+    m_codesheet->toggle();
+    return true;
+}
+
+bool winMain::HelpShowcodeoverlay_Action()
+{
+    m_codeOverlay->toggle();
+    return true;
+}
+
+bool winMain::HelpAbout_Action()
+{
+    if (!m_about)
+        m_about = new winAbout(m_pictures, this);
+    m_about->show();
+    return true;
+}
 
 void winMain::buildPanel()
 {
@@ -119,7 +202,6 @@ void winMain::buildPanel()
         connectControl(control, widget);
     }
     m_panel->installEventFilter(this);
-    resize(kWidth, kHeight);
 }
 
 QWidget *winMain::createControl(const Control &control, QWidget *parent)
@@ -309,6 +391,7 @@ void winMain::opening()
     timWatchdog->start();
 
     m_link.QMXlocalControl = std::make_unique<clsQMXlocalControl>(m_link, *this, UserFolders::applicationData());
+    m_codeOverlay->prepare();
 }
 
 void winMain::changeEvent(QEvent *event)
@@ -341,6 +424,7 @@ void winMain::closing()
         local->writeClosingNotice();
     storeSettings();
     m_prefs.WritePrefFile();
+    m_closed = true;
     serialUSB->close();
     m_link.serialDeviceInitialized = false;
     timWatchdog->stop();

@@ -4,13 +4,20 @@
 #include "link/LinkHost.h"
 #include "link/Pelvoran.h"
 #include "prefs/XMLPreferences.h"
+#include "windows/Pictures.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 #include <array>
 #include <memory>
 
+class CodeOverlay;
+class CodesheetSwitch;
+class MenuBar1;
+class MenuEnabling;
 class OvalButton;
+class winAbout;
 class SerialDevice;
 class SerialDeviceList;
 class clsSerialUSB;
@@ -55,6 +62,11 @@ public:
     // "Open Serial port" and "Close Serial port".
     bool FileConnectUSB_Action();
     bool FileDisconnectUSB_Action();
+    // The Help menu; "Updates..." runs HelpAbout_Action too.
+    bool HelpHelp_Action();
+    bool HelpShowcodesheet_Action();
+    bool HelpShowcodeoverlay_Action();
+    bool HelpAbout_Action();
 
     // The serial port's list, its choice and the watchdog.
     void pumPoort_SelectionChanged(int row);
@@ -95,6 +107,9 @@ private:
 
     void activated();
     void closing();
+    void buildMenu();
+    // A menu is about to show: the File items' enabling rules.
+    void MenuBar1_EnableMenuItems();
 
     // Control handlers.
     void btnHole_Pressed(int index);
@@ -116,6 +131,14 @@ private:
 
     Pelvoran m_link;
     XMLPreferences m_prefs;
+    Pictures m_pictures;
+    MenuBar1 *m_menuBar = nullptr;
+    std::unique_ptr<MenuEnabling> m_menuEnabling;
+    std::unique_ptr<CodeOverlay> m_codeOverlay;
+    std::unique_ptr<CodesheetSwitch> m_codesheet;
+    QPointer<winAbout> m_about;
+    // The closing has written the preferences: a code sheet closed later writes them again.
+    bool m_closed = false;
     TrafficModel *m_traffic = nullptr;
 
     QWidget *m_panel = nullptr;
