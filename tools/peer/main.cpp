@@ -104,14 +104,12 @@ int main(int argc, char *argv[])
                                  QStringLiteral("[step...]"));
     parser.process(app);
 
-    bool numbersOk = true;
-    bool ok = false;
-    const qint32 rate = parser.value(baud).toInt(&ok);
-    numbersOk = numbersOk && ok && rate > 0;
-    const int limit = parser.value(waitLimit).toInt(&ok);
-    numbersOk = numbersOk && ok && limit >= 0;
-    if (!numbersOk) {
-        err() << "--baud and --wait-limit need positive numbers" << Qt::endl;
+    bool rateOk = false;
+    bool limitOk = false;
+    const qint32 rate = parser.value(baud).toInt(&rateOk);
+    const int limit = parser.value(waitLimit).toInt(&limitOk);
+    if (!rateOk || rate <= 0 || !limitOk || limit < 0) {
+        err() << "--baud needs a positive number and --wait-limit a number of milliseconds" << Qt::endl;
         return 1;
     }
 
@@ -136,7 +134,8 @@ int main(int argc, char *argv[])
         }
         session.setToken(*bytes);
     }
-    QObject::connect(&session, &PeerSession::finished, &app, &QCoreApplication::exit);
+    // Queued: the session may end before the event loop has started.
+    QObject::connect(&session, &PeerSession::finished, &app, &QCoreApplication::exit, Qt::QueuedConnection);
     QObject::connect(&session, &PeerSession::notice, &app, [](const QString &text) { err() << text << Qt::endl; });
 
     const QStringList arguments = parser.positionalArguments();
