@@ -22,14 +22,24 @@ if [ $x11 = 1 ]; then
     export QT_QPA_PLATFORM=xcb
     if [ $openbox = 1 ]; then
         # The test starts once openbox manages the screen (it then reports
-        # its desktops), and openbox ends with the test.
+        # its desktops), and openbox ends with the test. On a busy machine
+        # openbox now and then fails to open a display that has just come
+        # up: it is started again.
         xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash -c '
-            openbox >"$HOME/openbox.log" 2>&1 &
-            wm=$!
-            for _ in $(seq 1 100); do
+            wm=""
+            for _ in $(seq 1 200); do
+                if [ -z "$wm" ] || ! kill -0 "$wm" 2>/dev/null; then
+                    openbox --sm-disable >>"$HOME/openbox.log" 2>&1 &
+                    wm=$!
+                fi
                 xdotool get_num_desktops >/dev/null 2>&1 && break
                 sleep 0.05
             done
+            if ! xdotool get_num_desktops >/dev/null 2>&1; then
+                echo "openbox did not come up:"; cat "$HOME/openbox.log"
+                kill "$wm" 2>/dev/null
+                exit 1
+            fi
             "$@"
             rc=$?
             kill "$wm" 2>/dev/null

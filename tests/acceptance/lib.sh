@@ -58,6 +58,10 @@ start_program() {
     program_pid=$!
     win=""
     for _ in $(seq 1 100); do
+        if program_gone; then
+            fail "the program ended before its window appeared"
+            finish
+        fi
         win=$(xdotool search --pid "$program_pid" --onlyvisible --name '.' 2>/dev/null | head -n 1)
         [ -n "$win" ] && break
         sleep 0.1
@@ -66,6 +70,12 @@ start_program() {
         fail "the main window did not appear"
         finish
     fi
+    measure
+}
+
+# The panel's origin in the window, measured again before each click and
+# screenshot: the menu bar may come a little after the window.
+measure() {
     local WIDTH HEIGHT X Y SCREEN WINDOW
     eval "$(xdotool getwindowgeometry --shell "$win")"
     top=$((HEIGHT - 756))
@@ -109,7 +119,11 @@ check_title() {
 }
 
 # Mouse at panel coordinates, with the real button: press, move, release.
-press_at() { xdotool mousemove --window "$win" "$1" $(($2 + top)) mousedown 1; sleep 0.05; }
+press_at() {
+    measure
+    xdotool mousemove --window "$win" "$1" $(($2 + top)) mousedown 1
+    sleep 0.05
+}
 release() { xdotool mouseup 1; sleep 0.05; }
 drag_to() { xdotool mousemove --window "$win" "$1" $(($2 + top)); sleep 0.05; }
 click_at() { press_at "$1" "$2"; release; }
@@ -119,7 +133,10 @@ click_control() { click_at $(($1 + $3 / 2)) $(($2 + $4 / 2)); }
 # Screenshots are taken afresh until the panel shows what is expected, or
 # until a few seconds have passed: a repaint may come a little after the
 # message or click that caused it.
-screenshot() { import -window "$win" "$work/shot.png"; }
+screenshot() {
+    measure
+    import -window "$win" "$work/shot.png"
+}
 # Colour at panel coordinates in the last screenshot, as RRGGBB.
 colour_at() {
     convert "$work/shot.png" -format "%[hex:p{$1,$(($2 + top))}]" info: 2>/dev/null | cut -c1-6 | tr a-f A-F
