@@ -386,9 +386,10 @@ void tst_MainWindowSerial::realPairThroughTheEnvironment()
         QElapsedTimer t;
         t.start();
         while (got.size() < bytes && t.elapsed() < 5000) {
+            // Bytes may have come in while the window's events were handled.
             QCoreApplication::processEvents();
-            if (peer.waitForReadyRead(20))
-                got += peer.readAll();
+            peer.waitForReadyRead(20);
+            got += peer.readAll();
         }
         return got;
     };
