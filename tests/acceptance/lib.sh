@@ -9,6 +9,8 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/marquelle-acceptance.XXXXXX")
 exchange="$XDG_DATA_HOME/Hathergrove"
 program_pid=""
 peer_pid=""
+socat_pid=""
+other_pid=""
 win=""
 top=0
 fails=0
@@ -17,6 +19,8 @@ cleanup() {
     [ -n "$peer_pid" ] && kill "$peer_pid" 2>/dev/null
     exec 3>&-
     [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
+    [ -n "$other_pid" ] && kill "$other_pid" 2>/dev/null
+    [ -n "$socat_pid" ] && kill "$socat_pid" 2>/dev/null
     wait 2>/dev/null
     if [ "$fails" != 0 ]; then
         for log in "$work"/*.log; do
@@ -189,4 +193,49 @@ check_holes() { # down|up HOLE...
             [ "$state" = "$1" ] || fail "hole $hole is $state, expected $1"
         done
     fi
+}
+
+# A serial line made of a socat pseudo-terminal pair: the panel's end is
+# offered to the program through MARQUELLE_SERIAL_PORTS, the controller's end
+# is for marquelle-peer --serial.
+start_serial_pair() {
+    panel_end="$work/panel-end"
+    controller_end="$work/controller-end"
+    socat pty,raw,echo=0,link="$panel_end" pty,raw,echo=0,link="$controller_end" 2>"$work/socat.log" &
+    socat_pid=$!
+    if ! wait_until 5 test -e "$panel_end" -a -e "$controller_end"; then
+        fail "socat made no pseudo-terminal pair"
+        finish
+    fi
+    export MARQUELLE_SERIAL_PORTS="$panel_end"
+}
+
+# The user sets the parity to "None" (a pseudo-terminal refuses "Even"), waits
+# until the port list is enabled (it is built at the first watchdog tick, 3 s
+# after the start) and chooses the pair's end, the last row, with the mouse
+# and keys.
+choose_serial_port() {
+    screenshot
+    local disabled
+    disabled=$(region_signature 108 493 114 20)
+    click_control 331 495 60 20
+    sleep 0.3
+    xdotool key Home Down Down Return # Even, Mark, None
+    if ! wait_until 10 shows region_is_not 108 493 114 20 "$disabled"; then
+        fail "the serial port list was not enabled"
+        finish
+    fi
+    click_control 108 493 114 20
+    sleep 0.3
+    xdotool key End Return
+}
+
+# Another program takes the focus: xeyes, focused directly, since it asks for
+# no keyboard input and openbox would not activate it.
+focus_other_program() {
+    xeyes >/dev/null 2>&1 &
+    other_pid=$!
+    local other
+    other=$(xdotool search --sync --class xeyes | head -n 1)
+    xdotool windowfocus --sync "$other"
 }
