@@ -53,6 +53,15 @@ QColor colourOf(long long rgb)
     return QColor::fromRgb(QRgb(rgb));
 }
 
+QFont fontOf(const Control &control)
+{
+    QFont font = QApplication::font();
+    if (control.fontPixels > 0)
+        font.setPixelSize(control.fontPixels);
+    font.setBold(control.bold);
+    return font;
+}
+
 } // namespace
 
 winMain::winMain(QWidget *parent)
@@ -178,6 +187,8 @@ void winMain::buildPanel()
     m_panel->setMaximumSize(kWidth, kMaxHeight);
     m_panel->resize(kWidth, kHeight);
     setCentralWidget(m_panel);
+    // Most controls on the window's own background use the 11-pixel font.
+    m_panel->setFont(fontOf(*PanelLayout::find("lbComm")));
 
     m_holes = new QButtonGroup(this);
     m_holes->setExclusive(false);
@@ -263,11 +274,10 @@ QWidget *winMain::createControl(const Control &control, QWidget *parent)
     widget->setToolTip(tooltip);
     const QString accessible = QString::fromUtf8(control.accessibleName);
     widget->setAccessibleName(!tooltip.isEmpty() ? tooltip : !text.isEmpty() ? text : accessible);
-    QFont font = QApplication::font();
-    if (control.fontPixels > 0)
-        font.setPixelSize(control.fontPixels);
-    font.setBold(control.bold);
-    widget->setFont(font);
+    // A control whose font is the one it inherits is left alone: setting a
+    // font costs a round of change events (and a popup's list) at start-up.
+    if (const QFont font = fontOf(control); font != widget->font())
+        widget->setFont(font);
     if (control.hidden)
         widget->hide();
     if (control.disabled)
