@@ -13,9 +13,9 @@ CodeOverlay::CodeOverlay(const Controls &controls, Pictures &pictures) : m_c(con
 
 void CodeOverlay::prepare()
 {
-    const QPixmap picture = m_pictures.picture(Pictures::codepict);
-    if (!picture.isNull())
-        m_c.cnvCodepict->resize(picture.size());
+    // The canvas takes the overlay picture's size when it is first shown:
+    // reading the picture here would load the JPEG reader and cost a good
+    // part of the start-up, for a canvas that stays hidden until then.
     m_c.cnvCodepict->hide();
 }
 
@@ -43,6 +43,8 @@ void CodeOverlay::show()
     // stays until the overlay is shown again.
     const bool ascii = m_c.btnAsciiHex->text() == QLatin1String("ASCII");
     m_c.cnvCodepict->setBackdrop(m_pictures.picture(ascii ? Pictures::codepict : Pictures::codepict_hex));
+    if (const QSize size = m_pictures.size(Pictures::codepict); size.isValid())
+        m_c.cnvCodepict->resize(size);
     m_c.cnvCodepict->show();
 }
 

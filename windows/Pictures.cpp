@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QImageReader>
 
 // Where the installed resources lie, seen from the installed executable's
 // folder; the build system sets it from its install folders.
@@ -23,6 +24,13 @@ QPixmap Pictures::picture(Name name)
     if (held.isNull())
         held.load(QDir(m_folder).filePath(fileName(name)));
     return held;
+}
+
+QSize Pictures::size(Name name) const
+{
+    if (const QPixmap &held = m_pictures.at(name); !held.isNull())
+        return held.size();
+    return QImageReader(QDir(m_folder).filePath(fileName(name))).size();
 }
 
 QString Pictures::fileName(Name name)

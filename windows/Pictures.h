@@ -18,6 +18,9 @@ public:
     explicit Pictures(const QString &folder = QString());
 
     QPixmap picture(Name name);
+    // The picture's size, read from its file's header without decoding it
+    // (or from the picture once it is held); invalid when it cannot be read.
+    QSize size(Name name) const;
     QString folder() const { return m_folder; }
 
     static QString fileName(Name name);

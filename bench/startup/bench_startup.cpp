@@ -12,10 +12,11 @@
 
 namespace {
 
-double firstPaintMs(const QString &program)
+double firstPaintMs(const QString &program, const QProcessEnvironment &environment)
 {
     QProcess process;
     process.setStandardErrorFile(QProcess::nullDevice());
+    process.setProcessEnvironment(environment);
     QElapsedTimer timer;
     timer.start();
     process.start(program, {});
@@ -42,12 +43,16 @@ int main(int argc, char *argv[])
     const QDir here(QCoreApplication::applicationDirPath());
     const QString panel = here.filePath(QStringLiteral("bench_startup_panel"));
     const QString empty = here.filePath(QStringLiteral("bench_startup_empty"));
-    firstPaintMs(panel); // warm the file cache
-    firstPaintMs(empty);
+    // The panel reads its pictures from the build tree, as the program does.
+    const QProcessEnvironment plain = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment withPictures = plain;
+    withPictures.insert(QStringLiteral("MARQUELLE_RESOURCES"), here.filePath(QStringLiteral("../../resources")));
+    firstPaintMs(panel, withPictures); // warm the file cache
+    firstPaintMs(empty, plain);
     std::vector<double> panelMs, emptyMs;
     for (int i = 0; i < 20; ++i) {
-        panelMs.push_back(firstPaintMs(panel));
-        emptyMs.push_back(firstPaintMs(empty));
+        panelMs.push_back(firstPaintMs(panel, withPictures));
+        emptyMs.push_back(firstPaintMs(empty, plain));
     }
     const double p = median(panelMs), e = median(emptyMs);
     const bool ok = p <= 1.5 * e;

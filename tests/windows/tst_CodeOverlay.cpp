@@ -39,7 +39,7 @@ class tst_CodeOverlay : public QObject
 {
     Q_OBJECT
 private slots:
-    void openingSizesAndHidesTheCanvas();
+    void canvasHiddenAtOpeningAndSizedToThePicture();
     void missingPictureKeepsTheCanvasEmpty();
     void pictureFollowsTheTrafficMode_data();
     void pictureFollowsTheTrafficMode();
@@ -48,16 +48,22 @@ private slots:
     void checkMarkFollowsEveryPick();
 };
 
-void tst_CodeOverlay::openingSizesAndHidesTheCanvas()
+void tst_CodeOverlay::canvasHiddenAtOpeningAndSizedToThePicture()
 {
     Panel panel;
     Pictures pictures(QStringLiteral(MARQUELLE_TEST_RESOURCES));
     CodeOverlay overlay(panel.controls(), pictures);
     panel.window.show();
     overlay.prepare();
+    QVERIFY(panel.canvas->isHidden());
+    overlay.toggle();
     QCOMPARE(panel.canvas->size(), QSize(504, 484));
     QCOMPARE(panel.canvas->pos(), QPoint(-4, 0));
-    QVERIFY(panel.canvas->isHidden());
+    // Shown in the hexadecimal form, it has the same size.
+    overlay.toggle();
+    panel.asciiHex->setText(QStringLiteral("Hex"));
+    overlay.toggle();
+    QCOMPARE(panel.canvas->size(), QSize(504, 484));
 }
 
 void tst_CodeOverlay::missingPictureKeepsTheCanvasEmpty()
@@ -67,8 +73,8 @@ void tst_CodeOverlay::missingPictureKeepsTheCanvasEmpty()
     Pictures pictures(empty.path());
     CodeOverlay overlay(panel.controls(), pictures);
     overlay.prepare();
-    QCOMPARE(panel.canvas->size(), QSize(100, 37));
     overlay.toggle();
+    QCOMPARE(panel.canvas->size(), QSize(100, 37));
     QVERIFY(!panel.canvas->isHidden());
     QVERIFY(panel.canvas->backdrop().isNull());
     QVERIFY(panel.item.isChecked());

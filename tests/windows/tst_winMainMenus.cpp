@@ -67,8 +67,10 @@ void tst_winMainMenus::panelKeepsItsSizeBelowTheMenuBar()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(window.centralWidget()->size(), QSize(500, 756));
     auto *canvas = window.findChild<PanelCanvas *>("cnvCodepict");
-    QCOMPARE(canvas->size(), QSize(504, 484));
     QVERIFY(canvas->isHidden());
+    // The overlay covers the backglass area once it is shown.
+    QVERIFY(window.HelpShowcodeoverlay_Action());
+    QCOMPARE(canvas->size(), QSize(504, 484));
 }
 
 void tst_winMainMenus::f1ShowsAndHidesTheOverlay()
