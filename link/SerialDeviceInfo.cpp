@@ -1,14 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "link/SerialDeviceInfo.h"
 
+#include "app/NativeLineEnd.h"
+
 const QString &SerialDeviceInfo::lineEnd()
 {
-#ifdef Q_OS_WIN
-    static const QString end = QStringLiteral("\r\n");
-#else
-    static const QString end = QStringLiteral("\n");
-#endif
-    return end;
+    return nativeLineEnd();
 }
 
 QString SerialDeviceInfo::tooltip() const

@@ -22,7 +22,6 @@ class SerialDevice;
 class SerialDeviceList;
 class clsSerialUSB;
 class PanelCanvas;
-class QAbstractButton;
 class QButtonGroup;
 class QComboBox;
 class QLabel;

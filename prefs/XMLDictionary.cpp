@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "prefs/XMLDictionary.h"
 
+#include "app/NativeLineEnd.h"
+
 #include "prefs/PrefList.h"
 
 #include <QFile>
@@ -27,14 +29,7 @@ bool named(const QDomElement &element, QLatin1String name) {
 
 } // namespace
 
-const QString &XMLDictionary::lineEnd() {
-#ifdef Q_OS_WIN
-    static const QString end = QStringLiteral("\r\n");
-#else
-    static const QString end = QStringLiteral("\n");
-#endif
-    return end;
-}
+const QString &XMLDictionary::lineEnd() { return nativeLineEnd(); }
 
 // ---- writing ----
 
