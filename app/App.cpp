@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "app/App.h"
 
+#include "app/PanelStyle.h"
 #include "panel/winMain.h"
 
 #include <QPalette>
-#include <QStyleFactory>
 
 void App::prepareProcess()
 {
@@ -21,7 +21,7 @@ App::App(int &argc, char **argv) : QApplication(argc, argv)
     setApplicationName(QStringLiteral("Marquelle"));
     setApplicationVersion(QString::fromLatin1(Version::shortText));
     setQuitOnLastWindowClosed(true);
-    setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    setStyle(new PanelStyle);
     setPalette(lightPalette());
 }
 

@@ -1,7 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "app/App.h"
+#include "app/FontWarmUp.h"
 
+#include <QFile>
+#include <QFontDatabase>
+#include <QImage>
+#include <QMenuBar>
 #include <QPalette>
+#include <QPixmap>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
@@ -37,6 +44,9 @@ private slots:
     void versionData();
     void errorEscapingAHandlerIsDiscarded();
     void lightLookWhateverTheDesktop();
+    void menuBarReadsNoImageFile();
+    void fontWarmUpEndsWhateverTheOrder_data();
+    void fontWarmUpEndsWhateverTheOrder();
 };
 
 void tst_App::versionData()
@@ -66,17 +76,76 @@ void tst_App::errorEscapingAHandlerIsDiscarded()
 
 void tst_App::lightLookWhateverTheDesktop()
 {
-    QCOMPARE(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+    const auto *proxy = qobject_cast<QProxyStyle *>(QApplication::style());
+    QVERIFY(proxy);
+    QCOMPARE(proxy->baseStyle()->name().toLower(), QStringLiteral("fusion"));
     const QPalette p = QApplication::palette();
     QVERIFY(p.color(QPalette::Window).lightness() > 200);
     QVERIFY(p.color(QPalette::Base).lightness() > 200);
     QVERIFY(p.color(QPalette::WindowText).lightness() < 50);
 }
 
+void tst_App::menuBarReadsNoImageFile()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        QSKIP("no /proc/self/maps here");
+    // Building a menu bar once asked the style for an icon read from an image
+    // file, and the first image read loads every image-format plugin.
+    QMenuBar bar;
+    bar.addMenu(QStringLiteral("&File"));
+    QVERIFY(!maps.readAll().contains("/imageformats/"));
+
+    // The overflow arrow is still there, drawn.
+    const QImage arrow = bar.style()
+                             ->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton, nullptr, &bar)
+                             .pixmap(16, 16)
+                             .toImage();
+    QCOMPARE(arrow.size(), QSize(16, 16));
+    int inked = 0;
+    for (int y = 0; y < arrow.height(); ++y)
+        for (int x = 0; x < arrow.width(); ++x)
+            inked += qAlpha(arrow.pixel(x, y)) > 128 ? 1 : 0;
+    QVERIFY(inked > 8);
+    QVERIFY(inked < 16 * 16 / 2);
+}
+
+// Each step list is a way the program can go: opening normally, failing
+// before the application object is ready, or calling a step twice. None may
+// hang or end the program.
+void tst_App::fontWarmUpEndsWhateverTheOrder_data()
+{
+    QTest::addColumn<QString>("steps");
+    QTest::newRow("ready, wait") << "rw";
+    QTest::newRow("destroyed before ready") << "";
+    QTest::newRow("wait without ready") << "w";
+    QTest::newRow("ready only, then destroyed") << "r";
+    QTest::newRow("wait twice") << "rww";
+    QTest::newRow("ready after wait") << "wr";
+}
+
+void tst_App::fontWarmUpEndsWhateverTheOrder()
+{
+    QFETCH(QString, steps);
+    {
+        FontWarmUp fonts;
+        for (const QChar step : steps) {
+            if (step == u'r')
+                fonts.applicationReady();
+            else
+                fonts.wait();
+        }
+    }
+    QVERIFY(!QFontDatabase::families().isEmpty());
+}
+
 int main(int argc, char *argv[])
 {
     App::prepareProcess();
+    FontWarmUp fonts;
     App app(argc, argv);
+    fonts.applicationReady();
+    fonts.wait();
     tst_App test;
     return QTest::qExec(&test, argc, argv);
 }
