@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/App.h"
 
+#include "app/FontWarmUp.h"
 #include "app/PanelStyle.h"
 #include "panel/winMain.h"
 
@@ -75,4 +76,17 @@ std::unique_ptr<winMain> App::openMainWindow()
     // first probe on the local link waits for that.
     window->activateWindow();
     return window;
+}
+
+int App::run(int &argc, char **argv, const std::function<void(winMain &)> &opened)
+{
+    prepareProcess();
+    FontWarmUp fonts;
+    App app(argc, argv);
+    fonts.applicationReady();
+    const auto window = openMainWindow();
+    fonts.wait();
+    if (opened)
+        opened(*window);
+    return app.exec();
 }

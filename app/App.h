@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QApplication>
+#include <functional>
 #include <memory>
 
 class winMain;
@@ -36,4 +37,9 @@ public:
 
     // Creates the main window, runs its opening, shows it and makes it active.
     static std::unique_ptr<winMain> openMainWindow();
+
+    // The whole program: prepares the process, creates the application object,
+    // opens the main window and runs the event loop. `opened` sees the window
+    // once it is shown, before the loop starts.
+    static int run(int &argc, char **argv, const std::function<void(winMain &)> &opened = {});
 };
