@@ -3,18 +3,13 @@
 
 #include "app/NativeLineEnd.h"
 
-const QString &SerialDeviceInfo::lineEnd()
-{
-    return nativeLineEnd();
-}
-
 QString SerialDeviceInfo::tooltip() const
 {
     QString driver = description;
     if (!manufacturer.isEmpty())
         driver = driver.isEmpty() ? manufacturer : driver + QStringLiteral(" (") + manufacturer + u')';
-    return QStringLiteral("InputDriverName: ") + systemLocation + lineEnd() + QStringLiteral("OutputDriverName: ") +
-           driver + lineEnd() + QStringLiteral("Max. Baudrate: ") + QString::number(maxRate);
+    return QStringLiteral("InputDriverName: ") + systemLocation + nativeLineEnd() + QStringLiteral("OutputDriverName: ") +
+           driver + nativeLineEnd() + QStringLiteral("Max. Baudrate: ") + QString::number(maxRate);
 }
 
 bool SerialDeviceInfo::operator==(const SerialDeviceInfo &other) const

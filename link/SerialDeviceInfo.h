@@ -21,7 +21,6 @@ public:
     // manufacturer, "Max. Baudrate: " rate, joined by the platform's line end.
     QString tooltip() const;
 
-    static const QString &lineEnd();
 
     bool operator==(const SerialDeviceInfo &other) const;
 };

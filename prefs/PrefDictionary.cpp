@@ -47,6 +47,9 @@ QString PrefDictionary::signature(const PrefValue &key) {
                (key.toDateTime().isValid() ? QString() : QStringLiteral("-"));
     case PrefValue::Type::Colour:
         return QLatin1Char('c') + QString::number(key.toColour().rgba(), 16);
+    case PrefValue::Type::Bytes:
+        // Byte for byte: read as text, different invalid sequences would look alike.
+        return QLatin1Char('b') + QString::fromLatin1(key.toBytes().toHex());
     default:
         return QString::number(int(key.type())) + QLatin1Char(':') + key.keyText();
     }

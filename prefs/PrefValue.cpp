@@ -177,6 +177,9 @@ bool PrefValue::operator==(const PrefValue &other) const {
         return containerIdentity() == other.containerIdentity();
     case Type::File:
         return toFile().absoluteFilePath() == other.toFile().absoluteFilePath();
+    case Type::Colour:
+        // The colour itself, however it was specified (RGB, HSV...).
+        return toColour().rgba() == other.toColour().rgba();
     default:
         return m_value == other.m_value;
     }

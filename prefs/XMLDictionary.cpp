@@ -29,8 +29,6 @@ bool named(const QDomElement &element, QLatin1String name) {
 
 } // namespace
 
-const QString &XMLDictionary::lineEnd() { return nativeLineEnd(); }
-
 // ---- writing ----
 
 QDomDocument XMLDictionary::ExportXML(const PrefDictionaryPtr &dictionary, bool plist) {
@@ -64,14 +62,14 @@ QString XMLDictionary::ExportXMLString(const PrefDictionaryPtr &dictionary, bool
     const int declarationEnd = text.indexOf(QLatin1Char('\n'));
     if (declarationEnd >= 0 && text.mid(declarationEnd + 1, 1) == QLatin1String("\n"))
         text.remove(declarationEnd, 1);
-    if (lineEnd() != QLatin1String("\n"))
-        text.replace(QLatin1Char('\n'), lineEnd());
-    const int firstEnd = text.indexOf(lineEnd());
-    const QString doctype = (plist ? kPlistDoctype : kXmldictDoctype) + lineEnd();
+    if (nativeLineEnd() != QLatin1String("\n"))
+        text.replace(QLatin1Char('\n'), nativeLineEnd());
+    const int firstEnd = text.indexOf(nativeLineEnd());
+    const QString doctype = (plist ? kPlistDoctype : kXmldictDoctype) + nativeLineEnd();
     if (firstEnd < 0)
-        text.append(lineEnd() + doctype);
+        text.append(nativeLineEnd() + doctype);
     else
-        text.insert(firstEnd + lineEnd().size(), doctype);
+        text.insert(firstEnd + nativeLineEnd().size(), doctype);
     return text;
 }
 
@@ -371,11 +369,12 @@ std::optional<PrefValue> XMLDictionary::valueOf(const QDomElement &child, const 
             return PrefValue(std::numeric_limits<double>::infinity());
         if (trimmed == QLatin1String("-inf"))
             return PrefValue(-std::numeric_limits<double>::infinity());
-        // A file written under a decimal comma is read back under one.
-        if (QLocale().toString(1.1, 'f', 1) == QLatin1String("1,1")) {
-            const int comma = text.indexOf(QLatin1Char(','));
-            if (comma >= 0)
-                text[comma] = QLatin1Char('.');
+        // A file written with the locale's decimal separator is read back with it.
+        const QString separator = QLocale().decimalPoint();
+        if (separator != QLatin1String(".")) {
+            const qsizetype at = text.indexOf(separator);
+            if (at >= 0)
+                text.replace(at, separator.size(), QLatin1Char('.'));
         }
         return PrefValue(readNumber(text));
     }

@@ -39,8 +39,6 @@ public:
     // cannot exhaust the stack.
     static constexpr int kMaxDepth = 256;
 
-    static const QString &lineEnd();
-
 private:
     static bool parseDocument(QXmlStreamReader &reader, QDomDocument &tree);
     static void ParseStorage(const PrefValue &container, QDomElement &element, bool plist);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "prefs/XMLPreferences.h"
 
+#include "app/NativeLineEnd.h"
 #include "app/UserFolders.h"
 #include "prefs/XMLDictionary.h"
 
@@ -56,8 +57,6 @@ XMLPreferences::XMLPreferences()
       }),
       m_shiftHeld([] { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier); }) {}
 
-const QString &XMLPreferences::lineEnd() { return XMLDictionary::lineEnd(); }
-
 QString XMLPreferences::defaultFileName() {
     const QString executable = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     return executable.isEmpty() ? QString() : executable + QStringLiteral(".pref");
@@ -87,7 +86,7 @@ void XMLPreferences::InitPrefFile(const QString &name) {
         return;
     const QString folder = UserFolders::preferences();
     if (folder.isEmpty()) {
-        showPreRelease(QStringLiteral("Error Creating Preferences File!!!") + lineEnd() + lineEnd() +
+        showPreRelease(QStringLiteral("Error Creating Preferences File!!!") + nativeLineEnd() + nativeLineEnd() +
                        QStringLiteral("No preferences folder could be found for \"%1\" in InitPrefFile.").arg(name));
         return;
     }
@@ -102,7 +101,7 @@ void XMLPreferences::InitPrefFile(const QString &name) {
         return;
     }
     if (!XMLDictionary::LoadXML(m_prefs, file))
-        showPreRelease(QStringLiteral("Error Parsing the Preference File!!") + lineEnd() + lineEnd() +
+        showPreRelease(QStringLiteral("Error Parsing the Preference File!!") + nativeLineEnd() + nativeLineEnd() +
                        QStringLiteral("The file may not be a preferences file of the right type."));
 }
 
@@ -117,7 +116,7 @@ void XMLPreferences::ErrorInitMsg() {
     if (m_notReadyShown)
         return;
     m_notReadyShown = true;
-    showPreRelease(QStringLiteral("Error Creating Preferences File!!!") + lineEnd() + lineEnd() +
+    showPreRelease(QStringLiteral("Error Creating Preferences File!!!") + nativeLineEnd() + nativeLineEnd() +
                    QStringLiteral("You must call InitPrefFile() to initialize the preferences first!"));
 }
 
@@ -128,8 +127,8 @@ bool XMLPreferences::RightType(const QString &key, const PrefValue &value) {
     // The two integer widths are one kind.
     if (stored.kindNumber() == value.kindNumber() || (stored.isInteger() && value.isInteger()))
         return true;
-    showPreRelease(QStringLiteral("Preferences Error!") + lineEnd() + lineEnd() +
-                   QStringLiteral("This Key does not match the assigned Type!") + lineEnd() + QStringLiteral("Key: ") +
+    showPreRelease(QStringLiteral("Preferences Error!") + nativeLineEnd() + nativeLineEnd() +
+                   QStringLiteral("This Key does not match the assigned Type!") + nativeLineEnd() + QStringLiteral("Key: ") +
                    key);
     return false;
 }
@@ -191,14 +190,14 @@ void XMLPreferences::SetPrefWindow(const QString &key, QWidget *window) {
     if (NotInitialized())
         return;
     if (!window) {
-        showPreRelease(QStringLiteral("Error!") + lineEnd() + lineEnd() +
+        showPreRelease(QStringLiteral("Error!") + nativeLineEnd() + nativeLineEnd() +
                        QStringLiteral("A NIL Window was passed to the Preferences!"));
         return;
     }
     if (m_prefs->hasKey(key)) {
         const PrefValue stored = m_prefs->value(key);
         if (!stored.toDictionary()) {
-            showPreRelease(QStringLiteral("Error!") + lineEnd() + lineEnd() +
+            showPreRelease(QStringLiteral("Error!") + nativeLineEnd() + nativeLineEnd() +
                            QStringLiteral("This Key is not a Window!") + QStringLiteral("VarType: ") +
                            QString::number(stored.kindNumber()));
             return;
@@ -221,6 +220,6 @@ void XMLPreferences::WritePrefFile() {
     if (XMLDictionary::SaveXML(m_prefs, QFileInfo(m_prefFile), false) || m_writeFailureShown)
         return;
     m_writeFailureShown = true;
-    m_showMessage(QStringLiteral("Error Creating Preferences File!!!") + lineEnd() + lineEnd() +
+    m_showMessage(QStringLiteral("Error Creating Preferences File!!!") + nativeLineEnd() + nativeLineEnd() +
                   QStringLiteral("You must call InitPrefFile to initialize the preferences first!"));
 }

@@ -58,7 +58,6 @@ public:
 
 private:
     void showPreRelease(const QString &text);
-    static const QString &lineEnd();
 
     PrefDictionaryPtr m_prefs;
     QString m_prefFile;

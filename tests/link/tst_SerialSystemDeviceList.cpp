@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "app/NativeLineEnd.h"
 #include "link/SerialFakeDeviceList.h"
 #include "link/SerialPtyPair.h"
 #include "link/SerialSystemDeviceList.h"
@@ -50,7 +51,7 @@ void tst_SerialSystemDeviceList::tooltipHasThreeLines()
     device.description = description;
     device.manufacturer = manufacturer;
     device.maxRate = 4000000;
-    const QStringList lines = device.tooltip().split(SerialDeviceInfo::lineEnd());
+    const QStringList lines = device.tooltip().split(nativeLineEnd());
     QCOMPARE(lines, (QStringList{QStringLiteral("InputDriverName: /dev/ttyUSB0"),
                                  QStringLiteral("OutputDriverName: ") + driver,
                                  QStringLiteral("Max. Baudrate: 4000000")}));

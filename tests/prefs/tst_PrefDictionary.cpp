@@ -45,6 +45,18 @@ void tst_PrefDictionary::keysAreEqualValues() {
     QCOMPARE(d.value(QString("1")).toString(), QString("string"));
     QCOMPARE(d.value(1.0).toString(), QString("real"));
     QCOMPARE(d.value(QString("Key")).toString(), QString("upper"));
+
+    // Byte keys are compared byte for byte, also where they are not UTF-8.
+    d.insert(QByteArray("\xff"), QString("ff"));
+    QVERIFY(!d.hasKey(QByteArray("\xfe")));
+    d.insert(QByteArray("\xfe"), QString("fe"));
+    QCOMPARE(d.value(QByteArray("\xff")).toString(), QString("ff"));
+
+    // A colour is the same key however it was specified.
+    d.insert(QColor(255, 0, 0), QString("red"));
+    QVERIFY(PrefValue(QColor::fromHsv(0, 255, 255)) == PrefValue(QColor(255, 0, 0)));
+    QCOMPARE(d.value(QColor::fromHsv(0, 255, 255)).toString(), QString("red"));
+    QCOMPARE(d.count(), 8);
 }
 
 void tst_PrefDictionary::containersHaveIdentity() {

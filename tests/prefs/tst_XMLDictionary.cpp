@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "app/NativeLineEnd.h"
 #include "prefs/PrefList.h"
 #include "prefs/XMLDictionary.h"
 #include "tests/prefs/PrefDump.h"
@@ -22,7 +23,7 @@ Q_DECLARE_METATYPE(PrefValue)
 namespace {
 
 // The text of lines joined by the platform's line end, with a final one.
-QString lines(const QStringList &list) { return list.join(XMLDictionary::lineEnd()) + XMLDictionary::lineEnd(); }
+QString lines(const QStringList &list) { return list.join(nativeLineEnd()) + nativeLineEnd(); }
 
 const QString kXmldictDoctype = QStringLiteral("<!DOCTYPE xmldict PUBLIC \"-//Orbanek//DTD XMLDICT 1.1//EN\" "
                                                "\"https://marquelle.example.org/dtd/xmldict-1.1.dtd\">");
@@ -308,6 +309,8 @@ void tst_XMLDictionary::realAcrossLocales_data() {
                                     << "de_DE" << 2.75;
     QTest::newRow("point to point") << "C"
                                     << "en_GB" << 2.75;
+    QTest::newRow("Arabic separator to itself") << "ar_EG"
+                                                << "ar_EG" << 2.75;
     // Reading stops at the comma, as a number reader does.
     QTest::newRow("comma to point loses the fraction") << "de_DE"
                                                        << "C" << 2.0;

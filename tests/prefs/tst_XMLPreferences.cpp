@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "app/NativeLineEnd.h"
 #include "app/UserFolders.h"
 #include "prefs/XMLDictionary.h"
 #include "prefs/XMLPreferences.h"
@@ -18,15 +19,15 @@
 
 namespace {
 
-const QString kNotReady = QStringLiteral("Error Creating Preferences File!!!") + XMLDictionary::lineEnd() +
-                          XMLDictionary::lineEnd() +
+const QString kNotReady = QStringLiteral("Error Creating Preferences File!!!") + nativeLineEnd() +
+                          nativeLineEnd() +
                           QStringLiteral("You must call InitPrefFile() to initialize the preferences first!");
-const QString kWriteFailed = QStringLiteral("Error Creating Preferences File!!!") + XMLDictionary::lineEnd() +
-                             XMLDictionary::lineEnd() +
+const QString kWriteFailed = QStringLiteral("Error Creating Preferences File!!!") + nativeLineEnd() +
+                             nativeLineEnd() +
                              QStringLiteral("You must call InitPrefFile to initialize the preferences first!");
 QString wrongKind(const QString &key) {
-    return QStringLiteral("Preferences Error!") + XMLDictionary::lineEnd() + XMLDictionary::lineEnd() +
-           QStringLiteral("This Key does not match the assigned Type!") + XMLDictionary::lineEnd() +
+    return QStringLiteral("Preferences Error!") + nativeLineEnd() + nativeLineEnd() +
+           QStringLiteral("This Key does not match the assigned Type!") + nativeLineEnd() +
            QStringLiteral("Key: ") + key;
 }
 
@@ -199,7 +200,7 @@ void tst_XMLPreferences::fileThatDoesNotLoad() {
     QCOMPARE(store.messages.size(), messageShown ? 1 : 0);
     if (messageShown)
         QVERIFY(store.messages.first().startsWith(QStringLiteral("Error Parsing the Preference File!!") +
-                                                  XMLDictionary::lineEnd() + XMLDictionary::lineEnd()));
+                                                  nativeLineEnd() + nativeLineEnd()));
     // Ready and empty: defaults now, a good file at the next write.
     QVERIFY(!store.prefs.NotInitialized());
     QCOMPARE(store.prefs.GetPrefInteger("pumBaud", 8), 8);
@@ -401,7 +402,7 @@ void tst_XMLPreferences::windowOperationsOnOtherKinds() {
     store.prefs.SetPrefWindow("n", nullptr);
     store.prefs.WritePrefFile();
     QCOMPARE(fileDump(), QString("{s=str:'x', l=[]}"));
-    const QString twoEnds = XMLDictionary::lineEnd() + XMLDictionary::lineEnd();
+    const QString twoEnds = nativeLineEnd() + nativeLineEnd();
     QCOMPARE(store.messages, QStringList({wrongKind("s"), "Error!" + twoEnds + "This Key is not a Window!VarType: 8",
                                           "Error!" + twoEnds + "This Key is not a Window!VarType: 9",
                                           "Error!" + twoEnds + "A NIL Window was passed to the Preferences!"}));
