@@ -14,10 +14,11 @@ class App : public QApplication
     Q_OBJECT
 public:
     struct Version {
-        static constexpr int major = 2;
-        static constexpr int minor = 0;
-        static constexpr int patch = 0;
-        static constexpr int releaseStage = 3; // 0 development, 1 alpha, 2 beta, 3 final
+        // The numbers and the release stage come from the build (CMakeLists.txt).
+        static constexpr int major = MARQUELLE_VERSION_MAJOR;
+        static constexpr int minor = MARQUELLE_VERSION_MINOR;
+        static constexpr int patch = MARQUELLE_VERSION_PATCH;
+        static constexpr int releaseStage = MARQUELLE_RELEASE_STAGE; // 0 development, 1 alpha, 2 beta, 3 final
         static constexpr int nonRelease = 19;
         static constexpr const char *shortText = "2.0.b19";
         static constexpr const char *longText = "Marquelle 2.0.b19, a cabinet panel for testing bingo machine controllers";

@@ -209,11 +209,6 @@ const Control *find(const char *name)
     return nullptr;
 }
 
-QString holeName(int index)
-{
-    return QStringLiteral("btnHole(%1)").arg(index);
-}
-
 QStringList popupRows(const Control &control)
 {
     const QString rows = QString::fromUtf8(control.rows);

@@ -44,7 +44,7 @@ struct Control {
     const char *text = "";
     const char *tooltip = "";
     long long fill = kNoColour;   // background of rectangles and ovals
-    long long colour = kNoColour; // text colour, or the border colour of rectangles and ovals
+    long long colour = kNoColour; // text colour
     long long border = kNoColour;
     int borderWidth = 0;
     int fontPixels = 0; // 0: the system font's standard size
@@ -63,17 +63,11 @@ struct Control {
 const std::vector<Control> &controls();
 const Control *find(const char *name);
 
-// Name of the hole button with the given index, 1 to 25.
-QString holeName(int index);
-
 QStringList popupRows(const Control &control);
 
 inline constexpr int kWidth = 500;
 inline constexpr int kHeight = 756;
 inline constexpr int kMinHeight = 64;
 inline constexpr int kMaxHeight = 1200;
-// Distance of the traffic list's bottom and of the version label's bottom from the window's bottom edge.
-inline constexpr int kListBottomMargin = 11;
-inline constexpr int kVersionBottomMargin = 4;
 
 } // namespace PanelLayout

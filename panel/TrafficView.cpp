@@ -30,6 +30,15 @@ TrafficView::TrafficView(QWidget *parent) : QTableView(parent)
     horizontalHeader()->setSectionsMovable(false);
 }
 
+void TrafficView::setModel(QAbstractItemModel *model)
+{
+    if (QAbstractItemModel *old = this->model())
+        disconnect(old, &QAbstractItemModel::rowsInserted, this, &TrafficView::scrollToNewest);
+    QTableView::setModel(model);
+    if (model)
+        connect(model, &QAbstractItemModel::rowsInserted, this, &TrafficView::scrollToNewest);
+}
+
 void TrafficView::scrollToNewest()
 {
     if (m_scrollPending)

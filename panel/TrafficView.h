@@ -13,15 +13,17 @@ class TrafficView : public QTableView
 public:
     explicit TrafficView(QWidget *parent = nullptr);
 
+    // Every row the model adds asks for the scroll to the newest row.
+    void setModel(QAbstractItemModel *model) override;
     void scrollToNewest();
-    // Carries out a scroll that was asked for; the event loop does this by itself.
-    void flushScroll();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
+    void flushScroll();
+
     bool m_scrollPending = false;
     bool m_columnsShared = false;
     QObject *m_watchedWindow = nullptr;

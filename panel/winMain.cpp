@@ -375,11 +375,21 @@ void winMain::connectControl(const Control &control, QWidget *widget)
 
 void winMain::placeAnchoredControls()
 {
+    // Only the height can change. A control anchored to the bottom keeps the
+    // distance from it that the layout gives: it grows if anchored on all
+    // sides, and moves if anchored to the left and bottom.
     const int height = m_panel->height();
-    const QRect g = PanelLayout::find("lbComm")->geometry;
-    lbComm->setGeometry(g.x(), g.y(), g.width(), std::max(0, height - kListBottomMargin - g.y()));
-    const QRect v = PanelLayout::find("stVersioninfo")->geometry;
-    stVersioninfo->move(v.x(), height - kVersionBottomMargin - v.height());
+    for (const Control &control : controls()) {
+        if (control.anchor == Anchor::TopLeft)
+            continue;
+        QWidget *widget = m_panel->findChild<QWidget *>(QString::fromLatin1(control.name));
+        const QRect g = control.geometry;
+        const int bottomMargin = kHeight - (g.y() + g.height());
+        if (control.anchor == Anchor::AllSides)
+            widget->resize(g.width(), std::max(0, height - bottomMargin - g.y()));
+        else
+            widget->move(g.x(), height - bottomMargin - g.height());
+    }
 }
 
 bool winMain::eventFilter(QObject *watched, QEvent *event)
@@ -491,7 +501,6 @@ bool winMain::FileDisconnectlocal_Action()
 void winMain::send(const QString &command)
 {
     m_traffic->addSent(command);
-    lbComm->scrollToNewest();
     if (m_link.serialDeviceInitialized) {
         serialUSB->write(command);
         return;
@@ -515,18 +524,13 @@ void winMain::handleReceived(const QString &message)
 void winMain::listAndInterpret(const QString &message)
 {
     m_traffic->addReceived(message);
-    lbComm->scrollToNewest();
     interpret(message);
 }
 
 void winMain::interpret(const QString &message)
 {
     if (Proto::isIdentityToken(message)) {
-        setWindowTitle(QStringLiteral("Connected to ") + message + QStringLiteral(" locally"));
-        connectedTo = message;
-        updateSpecialInterface(message, true);
-        if (!Proto::isPlayfieldPeer(connectedTo))
-            rectPF->setEnabled(true);
+        peerIdentified(message, QStringLiteral(" locally"));
     } else if (Proto::isBallsCount(message)) {
         stBalnr->setText(QString(Proto::ballsCountCharacter(message)));
     } else if (Proto::sameText(message, Proto::kProbe)) {
@@ -624,6 +628,15 @@ void winMain::btnAsciiHex_Pressed()
     btnAsciiHex->setText(hex ? QStringLiteral("Hex") : QStringLiteral("ASCII"));
 }
 
+void winMain::peerIdentified(const QString &token, const QString &how)
+{
+    setWindowTitle(QStringLiteral("Connected to ") + token + how);
+    connectedTo = token;
+    updateSpecialInterface(token, true);
+    if (!Proto::isPlayfieldPeer(token))
+        rectPF->setEnabled(true);
+}
+
 void winMain::handleMessage(const QString &message)
 {
     // Messages from the serial link act on the panel as local ones do, but
@@ -634,18 +647,12 @@ void winMain::handleMessage(const QString &message)
 void winMain::serialFrameReceived(const QString &frame)
 {
     m_traffic->addReceived(frame);
-    lbComm->scrollToNewest();
-    setWindowTitle(QStringLiteral("Connected to ") + frame + QStringLiteral(" via serialUSB"));
-    connectedTo = frame;
-    updateSpecialInterface(frame, true);
-    if (!Proto::isPlayfieldPeer(frame))
-        rectPF->setEnabled(true);
+    peerIdentified(frame, QStringLiteral(" via serialUSB"));
 }
 
 void winMain::serialStarFrameReceived(const QString &frame)
 {
     m_traffic->addReceived(frame);
-    lbComm->scrollToNewest();
 }
 
 void winMain::serialPortLost()

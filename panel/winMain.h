@@ -122,6 +122,8 @@ private:
     void storeSettings();
     void releaseHoles(int first, int step);
     void listAndInterpret(const QString &message);
+    // A peer named itself: `how` ends the title (" locally", " via serialUSB").
+    void peerIdentified(const QString &token, const QString &how);
     void interpret(const QString &message);
     void serialFrameReceived(const QString &frame);
     void serialStarFrameReceived(const QString &frame);

@@ -28,11 +28,10 @@ public:
 
     CodeOverlay(const Controls &controls, Pictures &pictures);
 
-    // At the window's opening: the canvas takes the overlay picture's size and
-    // is hidden. Without the picture it keeps its size.
+    // At the window's opening: the canvas is hidden. It takes the overlay
+    // picture's size when first shown; without the picture it keeps its size.
     void prepare();
     void toggle();
-    bool isShown() const { return m_shown; }
 
 private:
     void show();

@@ -76,10 +76,9 @@ int main(int argc, char *argv[])
 
     for (int i = 0; i < kRows; ++i)
         model.addReceived(QStringLiteral("q"));
-    view.scrollToNewest();
     QCoreApplication::processEvents();
 
-    // Appending at a million rows, each row followed by the request to show it.
+    // Appending at a million rows; each row asks the view to show it.
     // Rows arrive in bursts, as the links deliver them; each burst ends in one
     // event-loop turn that scrolls and paints.
     {
@@ -89,7 +88,6 @@ int main(int argc, char *argv[])
         timer.start();
         for (int i = 0; i < kAppended; ++i) {
             model.addSent(QStringLiteral("v"));
-            view.scrollToNewest();
             if ((i + 1) % kBurst == 0)
                 QCoreApplication::processEvents();
         }
@@ -109,7 +107,6 @@ int main(int argc, char *argv[])
         timer.start();
         for (int i = 0; i < kAppended; ++i) {
             model.addSent(QStringLiteral("^"));
-            view.scrollToNewest();
             QCoreApplication::processEvents();
         }
         const double rate = kAppended / (timer.nsecsElapsed() / 1e9);

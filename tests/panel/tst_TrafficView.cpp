@@ -52,7 +52,6 @@ void tst_TrafficView::newestRowInSightAfterEveryEventLoopTurn()
     for (int burst = 0; burst < 5; ++burst) {
         for (int i = 0; i < 40 + burst * 100; ++i) {
             m_model->addSent(QStringLiteral("v"));
-            m_view->scrollToNewest();
         }
         QCoreApplication::processEvents();
         QVERIFY2(m_view->verticalScrollBar()->maximum() > 0, "the list must be longer than the view");
@@ -65,7 +64,6 @@ void tst_TrafficView::scrollDoneBeforeThePaint()
 {
     for (int i = 0; i < 200; ++i)
         m_model->addReceived(QStringLiteral("q"));
-    m_view->scrollToNewest();
     // The window's update request comes before the queued scroll has run.
     QEvent request(QEvent::UpdateRequest);
     QCoreApplication::sendEvent(m_window, &request);
