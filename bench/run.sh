@@ -15,10 +15,8 @@ run() {
 }
 run traffic/bench_traffic
 run startup/bench_startup
-[ -x build-bench/bench/local/bench_clsQMXlocalControl ] && run local/bench_clsQMXlocalControl
 for b in build-bench/bench/local/bench_* build-bench/bench/serial/bench_*; do
     [ -f "$b" ] && [ -x "$b" ] || continue
-    case "$b" in */bench_clsQMXlocalControl) continue ;; esac
     run "${b#build-bench/bench/}"
 done
 exit $status

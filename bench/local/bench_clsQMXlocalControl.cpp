@@ -135,7 +135,8 @@ Run runOnce(bool timerDriven)
     return run;
 }
 
-void report(const char *name, bool timerDriven)
+// Prints one way of driving the link; true when it met the goal with every echo written.
+bool report(const char *name, bool timerDriven)
 {
     std::vector<Run> runs;
     for (int i = 0; i < kRuns; ++i)
@@ -154,6 +155,7 @@ void report(const char *name, bool timerDriven)
             longest = std::max(longest, r.longestTick);
         std::printf("%-28s longest single tick %.1f ms\n", "", longest * 1e3);
     }
+    return complete && rate >= kGoal;
 }
 
 } // namespace
@@ -163,7 +165,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     std::printf("%d messages of the echo set in \"toQMX\", %d runs each, goal %.0f messages/s\n", kMessages, kRuns,
                 kGoal);
-    report("ticks back to back", false);
-    report("50 ms timer, from the file", true);
-    return 0;
+    const bool backToBack = report("ticks back to back", false);
+    const bool timed = report("50 ms timer, from the file", true);
+    return backToBack && timed ? 0 : 1;
 }

@@ -208,5 +208,7 @@ int main(int argc, char **argv)
                 verdict(floodStall <= kStallGoalMs));
     const bool complete = received == kMessages && wrong == 0;
     std::printf("  all delivered in order: %s\n", verdict(complete));
-    return complete ? 0 : 1;
+    const bool goalsMet =
+        median <= kProbeGoalMs && rate >= kRateGoal && floodStall <= kStallGoalMs && complete;
+    return goalsMet ? 0 : 1;
 }

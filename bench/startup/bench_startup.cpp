@@ -12,6 +12,8 @@
 
 namespace {
 
+// Milliseconds to the first paint, or a negative value when the program ended
+// or went silent without painting.
 double firstPaintMs(const QString &program, const QProcessEnvironment &environment)
 {
     QProcess process;
@@ -20,13 +22,12 @@ double firstPaintMs(const QString &program, const QProcessEnvironment &environme
     QElapsedTimer timer;
     timer.start();
     process.start(program, {});
-    while (process.waitForReadyRead(10000)) {
-        if (process.readAll().contains("painted"))
-            break;
-    }
+    bool painted = false;
+    while (!painted && process.waitForReadyRead(10000))
+        painted = process.readAll().contains("painted");
     const double ms = timer.nsecsElapsed() / 1e6;
     process.waitForFinished(10000);
-    return ms;
+    return painted ? ms : -1;
 }
 
 double median(std::vector<double> v)
@@ -53,6 +54,11 @@ int main(int argc, char *argv[])
     for (int i = 0; i < 20; ++i) {
         panelMs.push_back(firstPaintMs(panel, withPictures));
         emptyMs.push_back(firstPaintMs(empty, plain));
+    }
+    const auto unpainted = [](double ms) { return ms < 0; };
+    if (std::any_of(panelMs.begin(), panelMs.end(), unpainted) || std::any_of(emptyMs.begin(), emptyMs.end(), unpainted)) {
+        std::printf("start-up to first paint: a run ended without painting  FAIL\n");
+        return 2;
     }
     const double p = median(panelMs), e = median(emptyMs);
     const bool ok = p <= 1.5 * e;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The program's own start-up, stopped at the main window's first paint.
-#include "../startup/FirstPaint.h"
+#include "FirstPaint.h"
 #include "app/App.h"
 #include "panel/winMain.h"
 
