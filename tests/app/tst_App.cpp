@@ -21,7 +21,6 @@ class Failing : public QObject
 {
 public:
     int started = 0;
-    int finished = 0;
 
 protected:
     bool event(QEvent *e) override
@@ -30,8 +29,6 @@ protected:
             return QObject::event(e);
         ++started;
         throw std::runtime_error("step failed");
-        ++finished; // never reached
-        return true;
     }
 };
 
@@ -64,7 +61,6 @@ void tst_App::errorEscapingAHandlerIsDiscarded()
     QEvent event(QEvent::User);
     QCoreApplication::sendEvent(&failing, &event);
     QCOMPARE(failing.started, 1);
-    QCOMPARE(failing.finished, 0);
 
     // The event loop goes on after a posted event's handler fails.
     QCoreApplication::postEvent(&failing, new QEvent(QEvent::User));

@@ -21,6 +21,7 @@ private slots:
     void commands_data();
     void commands();
     void partialOpeningKeepsHalfTheHoles();
+    void trafficButtonsSwitchAndClearTheList();
 
 private:
     QWidget *control(const QString &name) const { return m_window->findChild<QWidget *>(name); }
@@ -196,6 +197,27 @@ void tst_PanelInput::partialOpeningKeepsHalfTheHoles()
     const int from = m_window->trafficModel()->rowCount();
     QTest::mouseClick(control(QStringLiteral("btnHole(2)")), Qt::LeftButton);
     QCOMPARE(listedSince(from).first, QStringList());
+}
+
+void tst_PanelInput::trafficButtonsSwitchAndClearTheList()
+{
+    auto *asciiHex = qobject_cast<QAbstractButton *>(control(QStringLiteral("btnAsciiHex")));
+    QVERIFY(asciiHex);
+    QTest::mouseClick(control(QStringLiteral("btnR")), Qt::LeftButton);
+    const TrafficModel *model = m_window->trafficModel();
+    const int row = model->rowCount() - 1;
+    // Pressed and released: "r", then "^".
+    QCOMPARE(model->data(model->index(row - 1, 1)).toString(), QStringLiteral("r"));
+
+    QTest::mouseClick(asciiHex, Qt::LeftButton);
+    QCOMPARE(asciiHex->text(), QStringLiteral("Hex"));
+    QCOMPARE(model->data(model->index(row, 1)).toString(), QStringLiteral("5E "));
+    QTest::mouseClick(asciiHex, Qt::LeftButton);
+    QCOMPARE(asciiHex->text(), QStringLiteral("ASCII"));
+    QCOMPARE(model->data(model->index(row, 1)).toString(), QStringLiteral("^"));
+
+    QTest::mouseClick(control(QStringLiteral("btnClear")), Qt::LeftButton);
+    QCOMPARE(model->rowCount(), 0);
 }
 
 int main(int argc, char *argv[])

@@ -101,6 +101,8 @@ void tst_CodeOverlay::pictureFollowsTheTrafficMode()
     const QPixmap expected = pictures.picture(Pictures::Name(picture));
     QVERIFY(!expected.isNull());
     QCOMPARE(panel.canvas->backdrop().cacheKey(), expected.cacheKey());
+    // The size is the character picture's, also when the overlay first shows the other.
+    QCOMPARE(panel.canvas->size(), QSize(504, 484));
 
     // Switching the traffic list's mode while the overlay is up keeps the
     // picture until the overlay is shown again.
