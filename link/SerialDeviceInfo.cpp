@@ -12,8 +12,3 @@ QString SerialDeviceInfo::tooltip() const
            driver + nativeLineEnd() + QStringLiteral("Max. Baudrate: ") + QString::number(maxRate);
 }
 
-bool SerialDeviceInfo::operator==(const SerialDeviceInfo &other) const
-{
-    return name == other.name && systemLocation == other.systemLocation && description == other.description &&
-           manufacturer == other.manufacturer && maxRate == other.maxRate;
-}

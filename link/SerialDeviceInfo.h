@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QList>
 #include <QString>
 
 // One row of the port list: the text to show and to open, and what the port
@@ -20,7 +19,4 @@ public:
     // "InputDriverName: " location, "OutputDriverName: " description and
     // manufacturer, "Max. Baudrate: " rate, joined by the platform's line end.
     QString tooltip() const;
-
-
-    bool operator==(const SerialDeviceInfo &other) const;
 };

@@ -50,11 +50,6 @@ void SerialPtyPair::stop()
     }
 }
 
-bool SerialPtyPair::isRunning() const
-{
-    return m_socat.state() == QProcess::Running;
-}
-
 QString SerialPtyPair::pathA() const
 {
     return m_folder.filePath(QStringLiteral("a"));

@@ -23,7 +23,6 @@ public:
     bool start(std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
     // Ends socat as a vanishing peer would: both ends go away.
     void stop();
-    bool isRunning() const;
 
     QString pathA() const;
     QString pathB() const;

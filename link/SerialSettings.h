@@ -36,5 +36,4 @@ public:
 
     qint32 baudRate() const { return rateOfCode(rateCode); }
     bool operator==(const SerialSettings &other) const;
-    bool operator!=(const SerialSettings &other) const { return !(*this == other); }
 };

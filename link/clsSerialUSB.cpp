@@ -94,11 +94,6 @@ void clsSerialUSB::setClock(Clock clock)
     m_clock = std::move(clock);
 }
 
-SerialDevice &clsSerialUSB::device() const
-{
-    return *m_device;
-}
-
 void clsSerialUSB::handleReceived()
 {
     const QByteArray bytes = m_device->readAll();

@@ -68,7 +68,6 @@ public:
     // True while received bytes wait for the next slice of cutting.
     bool hasBacklog() const;
     void setClock(Clock clock);
-    SerialDevice &device() const;
 
 public slots:
     // The received-data notification: reads what arrived and cuts every

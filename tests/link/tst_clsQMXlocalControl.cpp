@@ -393,6 +393,8 @@ void tst_clsQMXlocalControl::incomingLinesAreSplitAndDecoded_data()
     QTest::newRow("last line without line end") << QByteArray("{HiFi}") << QStringList{"{HiFi}"};
     QTest::newRow("empty line inside") << QByteArray("a\n\nb\n") << QStringList{"a", "", "b"};
     QTest::newRow("CR then CR LF is one empty line") << QByteArray("a\r\r\nb") << QStringList{"a", "", "b"};
+    QTest::newRow("byte-order mark dropped at the very start only")
+        << QByteArray("\xEF\xBB\xBFq\n\xEF\xBB\xBFh\n") << QStringList{"q", QString(QChar(0xFEFF)) + u'h'};
     QTest::newRow("lone line end is one empty message") << QByteArray("\n") << QStringList{""};
     QTest::newRow("two CR LF") << QByteArray("\r\n\r\n") << QStringList{"", ""};
     QTest::newRow("raw balls byte") << QByteArray("\xB3\n") << QStringList{QString(QChar(0xB3))};
