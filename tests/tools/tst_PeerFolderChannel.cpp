@@ -96,9 +96,11 @@ void tst_PeerFolderChannel::writesWholeFileOnlyWhileNoneWaits()
     channel.send("\xB3");
     QVERIFY(!QFile::exists(toPanel));
     QVERIFY(channel.hasPending());
-    QTRY_VERIFY(!channel.hasPending());
-    QCOMPARE(drained.size(), 1);
+    QTRY_VERIFY(QFile::exists(toPanel));
     QCOMPARE(readFile(toPanel), "{PalmSprings}" + kLineEnd + "\xB3" + kLineEnd);
+    // Written is not taken up: still pending.
+    QVERIFY(channel.hasPending());
+    QCOMPARE(drained.size(), 0);
 
     // The panel has not taken it up yet: nothing is added to it, neither
     // from the event loop nor at a poll; the messages wait.
@@ -109,14 +111,20 @@ void tst_PeerFolderChannel::writesWholeFileOnlyWhileNoneWaits()
     QCOMPARE(channel.waiting(), QByteArrayList{"q"});
     channel.send("7");
 
-    // The panel takes it up by renaming it; the next poll writes the rest.
+    // The panel takes it up by renaming it; the next poll writes the rest,
+    // which is pending until the panel takes that file up too.
     QVERIFY(QFile::rename(toPanel, QDir(m_folder).filePath(QStringLiteral("tmpToQMX"))));
     channel.poll();
     QCOMPARE(readFile(toPanel), "q" + kLineEnd + "7" + kLineEnd);
+    QVERIFY(channel.hasPending());
+    QCOMPARE(drained.size(), 0);
+    QVERIFY(QFile::remove(QDir(m_folder).filePath(QStringLiteral("tmpToQMX"))));
+    QVERIFY(QFile::rename(toPanel, QDir(m_folder).filePath(QStringLiteral("tmpToQMX"))));
+    channel.poll();
     QVERIFY(!channel.hasPending());
-    QCOMPARE(drained.size(), 2);
+    QCOMPARE(drained.size(), 1);
     // Nothing but the two files the panel knows is left in the folder.
-    QCOMPARE(QDir(m_folder).entryList(QDir::Files), (QStringList{"tmpToQMX", "toQMX"}));
+    QCOMPARE(QDir(m_folder).entryList(QDir::Files), QStringList{"tmpToQMX"});
 }
 
 void tst_PeerFolderChannel::consumesFromQMXOnePollAfterTakingIt()

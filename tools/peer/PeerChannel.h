@@ -15,7 +15,8 @@ public:
     // False, with the reason in *error, when the transport cannot be used.
     virtual bool open(QString *error) = 0;
     virtual void send(const QByteArray &message) = 0;
-    // Messages sent that have not left yet; drained() follows when they have.
+    // Messages sent that the other end has not taken up yet (the port: not yet
+    // written to it); drained() follows when it has.
     virtual bool hasPending() const = 0;
 
 signals:

@@ -86,7 +86,13 @@ void PeerFolderChannel::takeIncoming()
 
 void PeerFolderChannel::writeOutgoing()
 {
-    if (m_outgoing.isEmpty() || QFile::exists(m_folder.filePath(kToPanel)))
+    const bool fileThere = QFile::exists(m_folder.filePath(kToPanel));
+    if (m_fileWaiting && !fileThere) {
+        m_fileWaiting = false;
+        if (m_outgoing.isEmpty())
+            emit drained();
+    }
+    if (m_outgoing.isEmpty() || fileThere)
         return;
     // QSaveFile writes beside "toQMX" and renames the finished file into place.
     QSaveFile file(m_folder.filePath(kToPanel));
@@ -98,6 +104,6 @@ void PeerFolderChannel::writeOutgoing()
     }
     if (file.commit()) {
         m_outgoing.clear();
-        emit drained();
+        m_fileWaiting = true;
     }
 }

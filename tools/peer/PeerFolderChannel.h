@@ -15,7 +15,8 @@
 // The panel takes up "toQMX" by renaming it, so "toQMX" only ever appears
 // whole: it is written beside under another name and renamed into place, and
 // only while no "toQMX" waits (messages queue here meanwhile). Messages sent
-// together go into one file.
+// together go into one file. They are pending until the panel has taken up
+// the file that holds them.
 //
 // The panel appends to "fromQMX". It is renamed to a name of our own and read
 // one poll later, so that an append that had opened the file just before the
@@ -33,7 +34,7 @@ public:
     // controller owns it.
     bool open(QString *error) override;
     void send(const QByteArray &message) override;
-    bool hasPending() const override { return !m_outgoing.isEmpty(); }
+    bool hasPending() const override { return !m_outgoing.isEmpty() || m_fileWaiting; }
 
     // One exchange; the timer runs it every kPoll, tests call it directly.
     void poll();
@@ -50,4 +51,5 @@ private:
     QDir m_folder;
     QTimer m_timer;
     QByteArrayList m_outgoing;
+    bool m_fileWaiting = false; // the "toQMX" written last is still there
 };
