@@ -18,7 +18,12 @@ QString UserFolders::applicationData()
 
 QString UserFolders::exchangeFolder()
 {
-    return QDir(applicationData()).filePath(QStringLiteral("Hathergrove"));
+    return exchangeFolder(applicationData());
+}
+
+QString UserFolders::exchangeFolder(const QString &applicationData)
+{
+    return QDir(applicationData).filePath(QStringLiteral("Hathergrove"));
 }
 
 QString UserFolders::preferences()

@@ -12,8 +12,10 @@ public:
     // folder: $XDG_DATA_HOME (~/.local/share) on Linux, the roaming %APPDATA%
     // on Windows, ~/Library/Application Support on macOS.
     static QString applicationData();
-    // The shared exchange folder "Hathergrove" inside applicationData().
+    // The shared exchange folder "Hathergrove" inside applicationData(), or
+    // inside the given application-data folder.
     static QString exchangeFolder();
+    static QString exchangeFolder(const QString &applicationData);
     // The per-user preferences folder: $XDG_CONFIG_HOME (~/.config) on Linux,
     // Qt's per-user generic configuration folder elsewhere.
     static QString preferences();

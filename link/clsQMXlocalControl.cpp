@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "link/clsQMXlocalControl.h"
 
+#include "app/UserFolders.h"
 #include "link/LinkHost.h"
 #include "link/LinkProtocol.h"
 #include "link/Pelvoran.h"
@@ -12,10 +13,6 @@
 #include <array>
 
 namespace {
-
-const QString kIncoming = QStringLiteral("toQMX");
-const QString kReading = QStringLiteral("tmpToQMX");
-const QString kOutgoing = QStringLiteral("fromQMX");
 
 // A line is UTF-8 when it is valid UTF-8 and otherwise one character per byte,
 // so that a balls byte written raw arrives as the character with that code.
@@ -73,11 +70,11 @@ clsQMXlocalControl::clsQMXlocalControl(Pelvoran &link, LinkHost &host, const QSt
     timSyncLocalCommands.setInterval(kTick);
     connect(&timSyncLocalCommands, &QTimer::timeout, this, &clsQMXlocalControl::timWatchdog);
 
-    m_link.HGVfolder = QDir(applicationDataFolder).filePath(QStringLiteral("Hathergrove"));
+    m_link.HGVfolder = UserFolders::exchangeFolder(applicationDataFolder);
     m_folder.setPath(m_link.HGVfolder);
 
     // Messages left from an earlier run are not delivered.
-    QFile::remove(m_folder.filePath(kOutgoing));
+    QFile::remove(m_folder.filePath(kFromQMX));
 }
 
 void clsQMXlocalControl::update()
@@ -156,8 +153,8 @@ bool clsQMXlocalControl::writeClosingNotice()
 // first, so that the rename of the next "toQMX" cannot fail on it for good.
 bool clsQMXlocalControl::takeUpIncoming()
 {
-    const QString reading = m_folder.filePath(kReading);
-    const QString incoming = m_folder.filePath(kIncoming);
+    const QString reading = m_folder.filePath(kTmpToQMX);
+    const QString incoming = m_folder.filePath(kToQMX);
     bool takenUp = false;
 
     if (QFile::exists(reading)) {
@@ -211,7 +208,7 @@ void clsQMXlocalControl::handOverSlice(const QElapsedTimer &tick)
 bool clsQMXlocalControl::appendLines(const QStringList &lines)
 {
     const QByteArray bytes = (lines.join(u'\n') + u'\n').toUtf8();
-    QFile file(m_folder.filePath(kOutgoing));
+    QFile file(m_folder.filePath(kFromQMX));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
         return false;
     const bool written = file.write(bytes) == bytes.size();

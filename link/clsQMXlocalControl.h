@@ -31,6 +31,13 @@ public:
     static inline const QString kTitleActive = QStringLiteral("Active local connection");
     static inline const QString kTitleClosed = QStringLiteral("Local connection closed");
 
+    // The exchange files in the shared folder: the other program writes
+    // "toQMX", which the panel renames to "tmpToQMX" to read it; the panel
+    // appends its own messages to "fromQMX".
+    static inline const QString kToQMX = QStringLiteral("toQMX");
+    static inline const QString kTmpToQMX = QStringLiteral("tmpToQMX");
+    static inline const QString kFromQMX = QStringLiteral("fromQMX");
+
     // How far a tick got: a failing file step ends the tick, and the steps
     // after it are tried again at the next one.
     enum class TickResult { Completed, IncomingFailed, OutgoingFailed };

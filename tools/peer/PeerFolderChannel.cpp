@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "tools/peer/PeerFolderChannel.h"
 
+#include "link/clsQMXlocalControl.h"
+
 #include <QFile>
 #include <QSaveFile>
 
 namespace {
 
-const QString kToPanel = QStringLiteral("toQMX");
-const QString kFromPanel = QStringLiteral("fromQMX");
+const QString &kToPanel = clsQMXlocalControl::kToQMX;
+const QString &kFromPanel = clsQMXlocalControl::kFromQMX;
 
 // Lines end at CR, LF or CR LF; a line end at the very end adds no empty line.
 QByteArrayList splitLines(const QByteArray &bytes)
