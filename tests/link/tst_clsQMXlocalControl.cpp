@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "app/NativeLineEnd.h"
 #include "link/LinkHost.h"
 #include "link/LinkProtocol.h"
 #include "link/Pelvoran.h"
@@ -16,11 +17,7 @@ using Tick = clsQMXlocalControl::TickResult;
 
 namespace {
 
-#ifdef Q_OS_WIN
-const QByteArray kLineEnd = "\r\n";
-#else
-const QByteArray kLineEnd = "\n";
-#endif
+const QByteArray kLineEnd = nativeLineEnd().toUtf8();
 
 // Stands in for the main window: records every call and, like the window,
 // queues what it sends while the transport is active and no serial port is in

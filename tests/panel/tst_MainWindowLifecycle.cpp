@@ -4,6 +4,7 @@
 #include "link/clsQMXlocalControl.h"
 #include "panel/TrafficModel.h"
 #include "panel/winMain.h"
+#include "tests/panel/TrafficRows.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -33,17 +34,7 @@ private:
             return {};
         return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
-    QStringList sentRows() const
-    {
-        QStringList sent;
-        const TrafficModel *m = m_window->trafficModel();
-        for (int row = 0; row < m->rowCount(); ++row) {
-            const QVariant out = m->data(m->index(row, 1), Qt::UserRole);
-            if (out.isValid())
-                sent << out.toString();
-        }
-        return sent;
-    }
+    QStringList sentRows() const { return listedMessages(*m_window->trafficModel(), TrafficModel::SentColumn); }
     void start()
     {
         m_window->opening();

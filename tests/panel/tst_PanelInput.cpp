@@ -2,6 +2,7 @@
 #include "app/App.h"
 #include "panel/TrafficModel.h"
 #include "panel/winMain.h"
+#include "tests/panel/TrafficRows.h"
 
 #include <QAbstractButton>
 #include <QTest>
@@ -47,18 +48,9 @@ void tst_PanelInput::cleanup()
 
 QPair<QStringList, QStringList> tst_PanelInput::listedSince(int from) const
 {
-    const TrafficModel *model = m_window->trafficModel();
-    QStringList sent;
-    QStringList received;
-    for (int row = from; row < model->rowCount(); ++row) {
-        const QVariant in = model->data(model->index(row, 0), Qt::UserRole);
-        const QVariant out = model->data(model->index(row, 1), Qt::UserRole);
-        if (in.isValid())
-            received << in.toString();
-        if (out.isValid())
-            sent << out.toString();
-    }
-    return {sent, received};
+    const TrafficModel &model = *m_window->trafficModel();
+    return {listedMessages(model, TrafficModel::SentColumn, from),
+            listedMessages(model, TrafficModel::ReceivedColumn, from)};
 }
 
 void tst_PanelInput::commands_data()

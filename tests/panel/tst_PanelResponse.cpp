@@ -4,6 +4,7 @@
 #include "panel/OvalButton.h"
 #include "panel/TrafficModel.h"
 #include "panel/winMain.h"
+#include "tests/panel/TrafficRows.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -38,14 +39,7 @@ private:
     }
     QStringList sentSince(int from) const
     {
-        QStringList sent;
-        const TrafficModel *m = m_window->trafficModel();
-        for (int row = from; row < m->rowCount(); ++row) {
-            const QVariant out = m->data(m->index(row, 1), Qt::UserRole);
-            if (out.isValid())
-                sent << out.toString();
-        }
-        return sent;
+        return listedMessages(*m_window->trafficModel(), TrafficModel::SentColumn, from);
     }
 
     winMain *m_window = nullptr;

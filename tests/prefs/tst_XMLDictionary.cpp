@@ -2,6 +2,7 @@
 #include "app/NativeLineEnd.h"
 #include "prefs/PrefList.h"
 #include "prefs/XMLDictionary.h"
+#include "tests/prefs/FileSizeLimit.h"
 #include "tests/prefs/PrefDump.h"
 
 #include <QDir>
@@ -11,10 +12,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#ifdef Q_OS_UNIX
-#include <csignal>
-#include <sys/resource.h>
-#endif
 
 #include <cmath>
 
@@ -550,8 +547,6 @@ void tst_XMLDictionary::saveFailsWithoutTouchingTheTarget() {
 
 void tst_XMLDictionary::saveThatFailsMidwayKeepsTheOldFile() {
 #ifdef Q_OS_UNIX
-    // A file-size limit makes the write fail part way, as a full disk does,
-    // and binds root as well.
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QFileInfo file(dir.filePath("kept.pref"));
@@ -562,15 +557,12 @@ void tst_XMLDictionary::saveThatFailsMidwayKeepsTheOldFile() {
     old.close();
 
     const PrefDictionaryPtr big = dictionaryOf("a", QByteArray(8192, 'z'));
-    rlimit saved{};
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 1024;
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = XMLDictionary::SaveXML(big, file, false);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    bool written = true;
+    {
+        FileSizeLimit limit(1024);
+        QVERIFY(limit.isSet());
+        written = XMLDictionary::SaveXML(big, file, false);
+    }
 
     QVERIFY(!written);
     QVERIFY(old.open(QIODevice::ReadOnly));

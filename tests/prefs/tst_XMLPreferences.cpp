@@ -3,6 +3,7 @@
 #include "app/UserFolders.h"
 #include "prefs/XMLDictionary.h"
 #include "prefs/XMLPreferences.h"
+#include "tests/prefs/FileSizeLimit.h"
 #include "tests/prefs/PrefDump.h"
 
 #include <QDir>
@@ -12,10 +13,6 @@
 #include <QTest>
 #include <QWidget>
 
-#ifdef Q_OS_UNIX
-#include <csignal>
-#include <sys/resource.h>
-#endif
 
 namespace {
 
@@ -416,18 +413,12 @@ void tst_XMLPreferences::failedWriteKeepsTheOldFile() {
     store.prefs.initialize();
     store.prefs.SetPrefString("serialConnectionName", QString(4096, 'x'));
 
-    // A file-size limit fails the write part way, as a full disk would; it
-    // binds root too.
-    rlimit saved{};
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 1024;
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-    store.prefs.WritePrefFile();
-    store.prefs.WritePrefFile();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    {
+        FileSizeLimit limit(1024);
+        QVERIFY(limit.isSet());
+        store.prefs.WritePrefFile();
+        store.prefs.WritePrefFile();
+    }
 
     QCOMPARE(readFile(prefPath()), before);
     QCOMPARE(QDir(UserFolders::preferences()).entryList(QDir::Files | QDir::Hidden),

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "app/NativeLineEnd.h"
 #include "tools/peer/PeerFolderChannel.h"
 
 #include <QDir>
@@ -9,11 +10,7 @@
 
 namespace {
 
-#ifdef Q_OS_WIN
-const QByteArray kLineEnd = "\r\n";
-#else
-const QByteArray kLineEnd = "\n";
-#endif
+const QByteArray kLineEnd = nativeLineEnd().toUtf8();
 
 QByteArray readFile(const QString &path)
 {

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "tests/windows/UrlCatcher.h"
 #include "windows/Pictures.h"
 #include "windows/WebPages.h"
 
@@ -7,18 +8,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-
-namespace {
-
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    Q_INVOKABLE void open(const QUrl &url) { urls << url; }
-    QList<QUrl> urls;
-};
-
-} // namespace
 
 class tst_Pictures : public QObject
 {

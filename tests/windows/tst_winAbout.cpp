@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "tests/windows/UrlCatcher.h"
 #include "windows/MenuBar1.h"
 #include "windows/Pictures.h"
 #include "windows/WebPages.h"
@@ -13,19 +14,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-
-namespace {
-
-// Catches the addresses handed to the desktop instead of starting a browser.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    Q_INVOKABLE void open(const QUrl &url) { urls << url; }
-    QList<QUrl> urls;
-};
-
-} // namespace
 
 class tst_winAbout : public QObject
 {
