@@ -195,6 +195,30 @@ check_holes() { # down|up HOLE...
     fi
 }
 
+# The panel against marquelle-peer playing the controller TOKEN on the shared
+# folder, once the handshake is done.
+connect_local() {
+    start_peer --token "$1"
+    start_program
+    check_title "Connected to $1 locally"
+    wait_until 5 peer_has "?" || fail "no probe reached the peer"
+}
+
+# The user closes the window with alt+F4, through the window manager.
+close_with_alt_f4() {
+    xdotool windowactivate --sync "$win"
+    xdotool key alt+F4
+    if wait_until 5 program_gone; then ok "alt+F4 ended the program"; else fail "the program still runs after alt+F4"; fi
+}
+
+# The code overlay's yellow label of hole 1's command is on screen; the picture
+# is a JPEG, so its colours are near, not exact.
+label_is_yellow() {
+    local rgb
+    rgb=$(colour_at 165 141)
+    [ $((16#${rgb:0:2})) -ge 224 ] && [ $((16#${rgb:2:2})) -ge 208 ] && [ $((16#${rgb:4:2})) -le 144 ]
+}
+
 # A serial line made of a socat pseudo-terminal pair: the panel's end is
 # offered to the program through MARQUELLE_SERIAL_PORTS, the controller's end
 # is for marquelle-peer --serial.

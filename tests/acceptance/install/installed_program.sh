@@ -15,11 +15,6 @@ grep -q '^MimeType' "$prefix/share/applications/marquelle.desktop" && fail "the 
 start_program
 xdotool windowactivate --sync "$win"
 xdotool key F1
-label_is_yellow() {
-    local rgb
-    rgb=$(colour_at 165 141)
-    [ $((16#${rgb:0:2})) -ge 224 ] && [ $((16#${rgb:2:2})) -ge 208 ] && [ $((16#${rgb:4:2})) -le 144 ]
-}
 if wait_until 3 shows label_is_yellow; then ok "the installed program shows the code overlay"; else fail "no overlay from the installed program: #$(colour_at 165 141)"; fi
 rm -rf "$prefix"
 finish

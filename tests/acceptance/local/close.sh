@@ -3,16 +3,11 @@
 # controller the disconnect notice, and the program ends.
 source "$(dirname "$0")/../lib.sh"
 
-start_peer --token '{Controller}'
-start_program
-check_title "Connected to {Controller} locally"
-wait_until 5 peer_has "?" || fail "no probe reached the peer"
+connect_local '{Controller}'
 
 peer_mark
-xdotool windowactivate --sync "$win"
-xdotool key alt+F4
+close_with_alt_f4
 check_peer_received "closing" '\\'
-if wait_until 5 program_gone; then ok "the program ended"; else fail "the program still runs"; fi
 wait "$program_pid"
 status=$?
 program_pid=""

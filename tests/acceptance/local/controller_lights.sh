@@ -4,10 +4,7 @@
 # a screenshot from before the step cannot pass its check.
 source "$(dirname "$0")/../lib.sh"
 
-start_peer --token '{Controller}'
-start_program
-check_title "Connected to {Controller} locally"
-wait_until 5 peer_has "?" || fail "no probe reached the peer"
+connect_local '{Controller}'
 
 peer_mark
 peer_says q 7 5

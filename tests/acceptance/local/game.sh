@@ -3,10 +3,7 @@
 # mouse, reach the controller in order.
 source "$(dirname "$0")/../lib.sh"
 
-start_peer --token '{Controller}'
-start_program
-check_title "Connected to {Controller} locally"
-wait_until 5 peer_has "?" || fail "no probe reached the peer"
+connect_local '{Controller}'
 peer_mark
 
 click_control 296 402 30 24  # coin in

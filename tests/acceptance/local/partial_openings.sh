@@ -5,10 +5,7 @@
 # these test commands itself and echoes each "h" to the controller.
 source "$(dirname "$0")/../lib.sh"
 
-start_peer --token '{PalmSprings}'
-start_program
-check_title "Connected to {PalmSprings} locally"
-wait_until 5 peer_has "?" || fail "no probe reached the peer"
+connect_local '{PalmSprings}'
 
 peer_mark
 for hole in $(seq 1 25); do click_hole "$hole"; done

@@ -9,12 +9,6 @@ xdotool windowactivate --sync "$win"
 check_colour "cabinet front above hole 1" 165 141 424242
 
 xdotool key F1
-# The label is yellow; the picture is a JPEG, so its colours are near, not exact.
-label_is_yellow() {
-    local rgb
-    rgb=$(colour_at 165 141)
-    [ $((16#${rgb:0:2})) -ge 224 ] && [ $((16#${rgb:2:2})) -ge 208 ] && [ $((16#${rgb:4:2})) -le 144 ]
-}
 if wait_until 3 shows label_is_yellow; then ok "the overlay shows the label of hole 1"; else fail "no overlay label at 165,141: #$(colour_at 165 141)"; fi
 
 xdotool key F1

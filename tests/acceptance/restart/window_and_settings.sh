@@ -8,9 +8,7 @@ prefs="$XDG_CONFIG_HOME/marquelle.pref"
 stored_baud_row() { grep -A1 '<key>pumBaud</key>' "$prefs" 2>/dev/null | sed -n 's:.*<integer>\(.*\)</integer>.*:\1:p'; }
 place() { xdotool getwindowgeometry --shell "$win" | grep -E '^[XY]=' | tr '\n' ' '; }
 close_window() {
-    xdotool windowactivate --sync "$win"
-    xdotool key alt+F4
-    if wait_until 5 program_gone; then ok "alt+F4 ended the program"; else fail "the program still runs after alt+F4"; fi
+    close_with_alt_f4
     program_pid=""
 }
 
