@@ -5,7 +5,7 @@
 # runs on. openbox manages the window, so that Alt+F4 closes it the way a user
 # does and the program's closing runs.
 #
-# Usage (through isolated.sh --x11): peer_against_program.py PROGRAM
+# Usage (through isolated.sh --x11-openbox): peer_against_program.py PROGRAM
 
 import os
 import shutil
@@ -153,29 +153,6 @@ class Window:
             raise Failure(f"xdotool key failed: {result.stderr}")
 
 
-def start_window_manager(log):
-    # On a busy machine openbox now and then fails to open the display just
-    # after the server has come up; it is then started again.
-    wm = None
-    last = None
-
-    def managed():
-        nonlocal wm, last
-        if wm is None or wm.poll() is not None:
-            wm = subprocess.Popen(["openbox", "--sm-disable"], stdout=log, stderr=subprocess.STDOUT)
-        last = run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK")
-        return "window id" in last.stdout
-
-    try:
-        wait_for("openbox to manage the display", managed, interval=0.05)
-    except Failure as failure:
-        if wm.poll() is None:
-            wm.kill()
-            wm.wait()
-        raise Failure(f"{failure}; xprop: {last.stdout.strip()} {last.stderr.strip()}")
-    return wm
-
-
 def echo_chain(exchange, messages, terminator):
     """Writes each message in a "toQMX" of its own and, as soon as the program has
     taken it up, the next one. An echo read from "fromQMX" while the next file
@@ -208,7 +185,6 @@ def echo_chain(exchange, messages, terminator):
 
 def play(program, folder, log):
     exchange = Exchange(folder)
-    wm = start_window_manager(log)
     app = None
     try:
         app = subprocess.Popen([program], stdout=log, stderr=subprocess.STDOUT)
@@ -272,10 +248,9 @@ def play(program, folder, log):
             raise Failure(f"the program ended with status {status}")
         print('ok   Alt+F4 closes the program, which appends "\\" as the last line before its window goes')
     finally:
-        for process in (app, wm):
-            if process is not None and process.poll() is None:
-                process.kill()
-                process.wait()
+        if app is not None and app.poll() is None:
+            app.kill()
+            app.wait()
 
 
 def main():
@@ -284,9 +259,9 @@ def main():
         return 2
     # Only inside the throw-away home of isolated.sh, never the user's own.
     if "MARQUELLE_TEST_HOME" not in os.environ or "DISPLAY" not in os.environ:
-        print("FAIL: run through tests/isolated.sh --x11", file=sys.stderr)
+        print("FAIL: run through tests/isolated.sh --x11-openbox", file=sys.stderr)
         return 2
-    for tool in ("openbox", "xdotool", "xprop", "xwininfo", "import"):
+    for tool in ("xdotool", "xwininfo", "import"):
         if shutil.which(tool) is None:
             print(f"FAIL: {tool} is missing (tools/install-deps.sh installs it)", file=sys.stderr)
             return 2
@@ -301,7 +276,7 @@ def main():
             log.seek(0)
             output = log.read().decode(errors="replace")
             if output:
-                print("output of openbox and the program:\n" + output)
+                print("output of the program:\n" + output)
             return 1
     print("PASS")
     return 0
