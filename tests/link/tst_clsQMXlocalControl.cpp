@@ -228,9 +228,11 @@ void tst_clsQMXlocalControl::tickExchangesWithThePeer_data()
     QTest::addColumn<QStringList>("handed");
     QTest::addColumn<QStringList>("written");
 
-    QTest::newRow("peer known before its probe: no probe back")
+    // What the window answers while a file is handed over (the stand-in
+    // answers as the window does) is written in the same tick, in order.
+    QTest::newRow("an answer written in the same tick")
         << QByteArray("{Sellamoor}\n?\n") << QStringList{"{Sellamoor}", "?"} << QStringList{"{Dovrenkast}"};
-    QTest::newRow("probe before the peer's token: probe back")
+    QTest::newRow("two answers written in the same tick, in order")
         << QByteArray("?\n{Sellamoor}\n") << QStringList{"?", "{Sellamoor}"} << QStringList{"{Dovrenkast}", "?"};
     QTest::newRow("echo in the same tick") << QByteArray("q\n") << QStringList{"q"} << QStringList{"q"};
     QTest::newRow("echoes keep their order and case")
