@@ -269,7 +269,8 @@ QWidget *winMain::createControl(const Control &control, QWidget *parent)
     }
 
     widget->setObjectName(QString::fromLatin1(control.name));
-    widget->setGeometry(control.geometry);
+    // Placed by the caller, relative to the control it lies on.
+    widget->resize(control.geometry.size());
     const QString tooltip = QString::fromUtf8(control.tooltip);
     widget->setToolTip(tooltip);
     const QString accessible = QString::fromUtf8(control.accessibleName);
