@@ -4,8 +4,8 @@
 #include <QString>
 
 // What the transports need of the main window: its single exit for commands,
-// its single entry for messages, and its title, which is the link's only
-// status line.
+// its single entry for messages, its title, which is the link's only status
+// line, and the traffic list's notice rows.
 class LinkHost
 {
 public:
@@ -13,4 +13,7 @@ public:
     virtual void send(const QString &command) = 0;
     virtual void handleReceived(const QString &message) = 0;
     virtual void setLinkTitle(const QString &title) = 0;
+    // Something the link did on its own (messages dropped, a file refused):
+    // one notice row in the traffic list, never taken for a message.
+    virtual void notice(const QString &text) = 0;
 };

@@ -3,6 +3,8 @@
 
 #include "link/LinkProtocol.h"
 
+#include <QFont>
+
 #include <array>
 
 namespace {
@@ -30,19 +32,24 @@ TrafficModel::TrafficModel(QObject *parent) : QAbstractTableModel(parent)
 
 void TrafficModel::addReceived(const QString &message)
 {
-    append(message, false);
+    append(message, Direction::Received);
 }
 
 void TrafficModel::addSent(const QString &command)
 {
-    append(command, true);
+    append(command, Direction::Sent);
 }
 
-void TrafficModel::append(const QString &message, bool sent)
+void TrafficModel::addNotice(const QString &text)
+{
+    append(text, Direction::Notice);
+}
+
+void TrafficModel::append(const QString &message, Direction direction)
 {
     const int row = int(m_rows.size());
     beginInsertRows({}, row, row);
-    m_rows.append(Row{shared(message), sent});
+    m_rows.append(Row{shared(message), direction});
     endInsertRows();
 }
 
@@ -79,16 +86,28 @@ QVariant TrafficModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= m_rows.size())
         return {};
     const Row &row = m_rows.at(index.row());
-    const bool ownCell = (index.column() == SentColumn) == row.sent;
+    const bool notice = row.direction == Direction::Notice;
+    const bool ownCell = (index.column() == SentColumn) == (row.direction == Direction::Sent);
     switch (role) {
     case Qt::DisplayRole:
         if (!ownCell)
             return QString();
+        if (notice)
+            return QString(u'\u00AB') + row.message + u'\u00BB';
         if (index.row() < m_hexRows && !row.message.isEmpty())
             return LinkProtocol::toHex(row.message);
         return row.message;
     case Qt::UserRole:
-        return ownCell ? QVariant(row.message) : QVariant();
+        return ownCell && !notice ? QVariant(row.message) : QVariant();
+    case NoticeRole:
+        return ownCell && notice;
+    case Qt::FontRole:
+        if (ownCell && notice) {
+            QFont italic;
+            italic.setItalic(true);
+            return italic;
+        }
+        return {};
     default:
         return {};
     }

@@ -9,16 +9,22 @@
 // (Qt::UserRole); the shown text is derived from the tag: plain, or in
 // hexadecimal for the rows that were there when the list last switched to
 // hexadecimal. Rows added later show their plain text until the next switch.
+// A notice row tells the user something the link did on its own: it stands in
+// the received column in italics between angle quotes, is never rendered in
+// hexadecimal and has no tag, so nothing takes it for a message.
 class TrafficModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
     enum Column { ReceivedColumn = 0, SentColumn = 1 };
+    // True for the cell of a notice row.
+    static constexpr int NoticeRole = Qt::UserRole + 1;
 
     explicit TrafficModel(QObject *parent = nullptr);
 
     void addReceived(const QString &message);
     void addSent(const QString &command);
+    void addNotice(const QString &text);
     void clear();
 
     // Renders every row in hexadecimal (true) or as plain text (false).
@@ -31,11 +37,12 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:
+    enum class Direction : quint8 { Received, Sent, Notice };
     struct Row {
         QString message;
-        bool sent;
+        Direction direction;
     };
-    void append(const QString &message, bool sent);
+    void append(const QString &message, Direction direction);
 
     QList<Row> m_rows;
     // Rows before this one are shown in hexadecimal.

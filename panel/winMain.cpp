@@ -515,6 +515,11 @@ void winMain::setLinkTitle(const QString &title)
     setWindowTitle(title);
 }
 
+void winMain::notice(const QString &text)
+{
+    m_traffic->addNotice(text);
+}
+
 void winMain::handleReceived(const QString &message)
 {
     listAndInterpret(message);

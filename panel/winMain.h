@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "app/StartOptions.h"
 #include "link/LinkHost.h"
 #include "link/Pelvoran.h"
 #include "prefs/XMLPreferences.h"
@@ -47,12 +48,17 @@ public:
             QWidget *parent = nullptr);
     ~winMain() override;
 
+    // What the command line asks of this run; given before opening().
+    void setStartOptions(const StartOptions &options) { m_startOptions = options; }
+    const StartOptions &startOptions() const { return m_startOptions; }
+
     // Runs once after the controls exist and before the window is first shown.
     void opening();
 
     void send(const QString &command) override;
     void handleReceived(const QString &message) override;
     void setLinkTitle(const QString &title) override;
+    void notice(const QString &text) override;
     void updateSpecialInterface(const QString &name, bool on);
 
     // "Open local connection" and "Close local connection".
@@ -131,6 +137,7 @@ private:
     void serialOpeningFailed(const QString &name);
 
     Pelvoran m_link;
+    StartOptions m_startOptions;
     XMLPreferences m_prefs;
     Pictures m_pictures;
     MenuBar1 *m_menuBar = nullptr;

@@ -54,6 +54,7 @@ public:
     }
 
     void setLinkTitle(const QString &) override {}
+    void notice(const QString &) override {}
 
     int received = 0;
     QString connectedTo;

@@ -51,10 +51,12 @@ public:
     }
 
     void setLinkTitle(const QString &title) override { titles << title; }
+    void notice(const QString &text) override { notices << text; }
 
     QStringList sent;
     QStringList received;
     QStringList titles;
+    QStringList notices;
     QString connectedTo;
 
 private:

@@ -2,6 +2,7 @@
 #include "panel/TrafficModel.h"
 
 #include <QAbstractItemModelTester>
+#include <QFont>
 #include <QTest>
 
 class tst_TrafficModel : public QObject
@@ -12,6 +13,7 @@ private slots:
     void hexModeRendersFromTags();
     void rowsAddedInHexModeStayPlainUntilTheNextSwitch();
     void clearKeepsTheMode();
+    void noticeRowsAreNeverMessages();
     void modelContract();
 
 private:
@@ -102,6 +104,25 @@ void tst_TrafficModel::clearKeepsTheMode()
     // A row after clearing is plain until the list next switches to hex.
     m.addSent(QStringLiteral("B"));
     QCOMPARE(shown(m, 0, 1), QStringLiteral("B"));
+}
+
+void tst_TrafficModel::noticeRowsAreNeverMessages()
+{
+    TrafficModel m;
+    m.addNotice(QStringLiteral("12 messages dropped"));
+    m.addSent(QStringLiteral("l"));
+    m.setHexMode(true);
+
+    // In the received column, between angle quotes, in italics, and never in hexadecimal.
+    QCOMPARE(shown(m, 0, 0), QStringLiteral("\u00AB12 messages dropped\u00BB"));
+    QVERIFY(m.data(m.index(0, 0), Qt::FontRole).value<QFont>().italic());
+    QCOMPARE(shown(m, 0, 1), QString());
+    QCOMPARE(shown(m, 1, 1), QStringLiteral("6C "));
+    // No tag: whatever reads the messages back skips it.
+    QVERIFY(!tag(m, 0, 0).isValid());
+    QVERIFY(m.data(m.index(0, 0), TrafficModel::NoticeRole).toBool());
+    QVERIFY(!m.data(m.index(1, 1), TrafficModel::NoticeRole).toBool());
+    QVERIFY(!m.data(m.index(1, 1), Qt::FontRole).isValid());
 }
 
 void tst_TrafficModel::modelContract()

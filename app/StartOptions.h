@@ -1,0 +1,15 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QString>
+#include <optional>
+
+// What the command line asks of this run. Each option, when given, wins over
+// the preference of the same meaning for this run only.
+struct StartOptions
+{
+    // --log FILE: every traffic row is written to FILE as it is listed.
+    QString logFile;
+    // --traffic-max-rows N: the traffic list keeps the newest N rows (0: no bound).
+    std::optional<qint64> trafficMaxRows;
+};
