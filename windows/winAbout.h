@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QUrl>
 
 class Pictures;
 class QLabel;
@@ -14,9 +15,14 @@ class winAbout : public QDialog
 {
     Q_OBJECT
 public:
-    explicit winAbout(Pictures &pictures, QWidget *parent = nullptr);
+    // The web-site button offers the site at `website` when that is a real
+    // address, else the user guide installed with the program.
+    explicit winAbout(Pictures &pictures, QWidget *parent = nullptr, const QUrl &website = defaultWebsite());
 
     static QString appNameText();
+    static QUrl defaultWebsite();
+    // "Visit website " and the host, or "Open the user guide".
+    static QString websiteCaption(const QUrl &website);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -30,4 +36,6 @@ private:
     static void setAboutMark(bool on);
 
     QLabel *cnvCloseWindow = nullptr;
+    QUrl m_website;
+    QString m_resourceFolder;
 };
