@@ -24,7 +24,11 @@ done
 check_colour "yellow lamp lit" 372 248 FFE400
 check_colour "red lamp lit" 450 248 FF0000
 peer_says "$disconnect"
-check_title "Connection with {PalmSprings} closed"
+# The peer's name is in the title unless the serial watchdog's first rebuild
+# of the port list (3 s after the start, on a machine with a serial port)
+# has forgotten it meanwhile.
+title_says_closed() { [[ "$(title)" == "Connection with "*" closed" ]]; }
+if wait_until 10 title_says_closed; then ok "title \"$(title)\""; else fail "title \"$(title)\", expected the connection closed"; fi
 if [ -s "$work/peer-errors.log" ]; then
     fail "marquelle-peer refused a message of README's: $(cat "$work/peer-errors.log")"
 else
