@@ -37,11 +37,6 @@ QUrl WebPages::website()
     return QUrl(QStringLiteral(MARQUELLE_WEBSITE));
 }
 
-QString WebPages::websiteHost()
-{
-    return website().host();
-}
-
 bool WebPages::isRealAddress(const QUrl &address)
 {
     if (!address.isValid() || (address.scheme() != QLatin1String("https") && address.scheme() != QLatin1String("http")))

@@ -21,8 +21,6 @@ public:
     // file, else "help/index.html" in the resource folder.
     static QUrl installedGuide(const QString &resourceFolder);
     static QUrl website();
-    // The web site's host name, for the About window's button.
-    static QString websiteHost();
     // An address worth showing a user: http or https, with a host that is not
     // one of the names reserved for examples and tests (example.org, .test...).
     static bool isRealAddress(const QUrl &address);
@@ -31,5 +29,5 @@ public:
     // installed guide opens in the program's own window. Returns at once.
     static Shown openHelpPage(const QString &resourceFolder);
     // Hands the address to the desktop; a failure is not reported.
-    static void openWebsite(const QUrl &address = website());
+    static void openWebsite(const QUrl &address);
 };

@@ -84,11 +84,6 @@ winAbout::winAbout(Pictures &pictures, QWidget *parent, const QUrl &website)
     connect(site, &QPushButton::clicked, this, &winAbout::btnGotoWebsite_Pressed);
 }
 
-QUrl winAbout::defaultWebsite()
-{
-    return WebPages::website();
-}
-
 QString winAbout::websiteCaption(const QUrl &website)
 {
     // While the product has no web site the button never shows a placeholder.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "windows/WebPages.h"
+
 #include <QDialog>
 #include <QUrl>
 
@@ -17,12 +19,9 @@ class winAbout : public QDialog
 public:
     // The web-site button offers the site at `website` when that is a real
     // address, else the user guide installed with the program.
-    explicit winAbout(Pictures &pictures, QWidget *parent = nullptr, const QUrl &website = defaultWebsite());
+    explicit winAbout(Pictures &pictures, QWidget *parent = nullptr, const QUrl &website = WebPages::website());
 
     static QString appNameText();
-    static QUrl defaultWebsite();
-    // "Visit website " and the host, or "Open the user guide".
-    static QString websiteCaption(const QUrl &website);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -34,6 +33,8 @@ private:
     void btnCheckForUpdates_Pressed();
     void btnGotoWebsite_Pressed();
     static void setAboutMark(bool on);
+    // "Visit website " and the host, or "Open the user guide".
+    static QString websiteCaption(const QUrl &website);
 
     QLabel *cnvCloseWindow = nullptr;
     QUrl m_website;

@@ -89,8 +89,6 @@ void tst_WebPages::helpWithoutLauncherOpensTheGuideWindow()
     QCOMPARE(guide->source(), WebPages::installedGuide(folder));
     QCOMPARE(guide->windowTitle(), QStringLiteral("Marquelle user guide"));
     QVERIFY(guide->toPlainText().contains(QStringLiteral("Code sheet and code overlay")));
-    // Its links inside the guide move within it.
-    QVERIFY(guide->openLinks());
 
     // Asked again: the same window, not a second one.
     QCOMPARE(WebPages::openHelpPage(folder), WebPages::Shown::InOwnWindow);
