@@ -111,9 +111,7 @@ void XMLPreferences::initialize() {
     openFile(name, !startFresh);
 }
 
-void XMLPreferences::InitPrefFile(const QString &name) {
-    openFile(name, true);
-}
+void XMLPreferences::InitPrefFile(const QString &name) { openFile(name, true); }
 
 void XMLPreferences::openFile(const QString &name, bool load) {
     if (name.isEmpty())

@@ -748,8 +748,7 @@ void tst_XMLDictionary::deepestDocumentsWriteBackInBothForms_data() {
     };
     const int deepest = XMLDictionary::kMaxDepth - 2;
     QTest::newRow("xmldict at the limit") << "<xmldict version=\"1.0\">" + nested(deepest) + "</xmldict>" << true;
-    QTest::newRow("xmldict one deeper") << "<xmldict version=\"1.0\">" + nested(deepest + 1) + "</xmldict>"
-                                        << false;
+    QTest::newRow("xmldict one deeper") << "<xmldict version=\"1.0\">" + nested(deepest + 1) + "</xmldict>" << false;
     QTest::newRow("plist at the limit") << "<plist version=\"1.0\"><dict>" + nested(deepest) + "</dict></plist>"
                                         << true;
     QTest::newRow("plist one deeper") << "<plist version=\"1.0\"><dict>" + nested(deepest + 1) + "</dict></plist>"
