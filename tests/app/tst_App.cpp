@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/App.h"
 #include "app/FontWarmUp.h"
+#include "panel/winMain.h"
 
 #include <QFile>
 #include <QFontDatabase>
@@ -39,6 +40,7 @@ class tst_App : public QObject
     Q_OBJECT
 private slots:
     void versionData();
+    void startOptionsReachTheMainWindow();
     void errorEscapingAHandlerIsDiscarded();
     void lightLookWhateverTheDesktop();
     void menuBarReadsNoImageFile();
@@ -53,6 +55,16 @@ void tst_App::versionData()
     QCOMPARE(App::Version::releaseStage, 3);
     QCOMPARE(App::Version::nonRelease, 19);
     QVERIFY(qApp->quitOnLastWindowClosed());
+}
+
+void tst_App::startOptionsReachTheMainWindow()
+{
+    StartOptions options;
+    options.logFile = QStringLiteral("traffic.log");
+    options.trafficMaxRows = 7;
+    const std::unique_ptr<winMain> window = App::openMainWindow(options);
+    QCOMPARE(window->startOptions().logFile, options.logFile);
+    QCOMPARE(window->startOptions().trafficMaxRows, options.trafficMaxRows);
 }
 
 void tst_App::errorEscapingAHandlerIsDiscarded()
