@@ -18,6 +18,11 @@ case "$(field Depends)" in
 *) fail "dependencies: $(field Depends)" ;;
 esac
 
+# The README's installation command names this package.
+readme_line="sudo apt install ./build/marquelle_${MARQUELLE_DEBIAN_VERSION}_amd64.deb"
+grep -qF "$readme_line" "$MARQUELLE_SOURCE/README.md" && ok "the README installs this version" ||
+    fail "the README does not say: $readme_line"
+
 # The files, in their places, and nothing outside /usr.
 for file in bin/marquelle bin/marquelle-peer \
     share/marquelle/resources/Codesheet.jpg share/marquelle/resources/codepict.jpg \
