@@ -27,11 +27,11 @@ struct QtOption {
     bool takesValue;
 };
 constexpr QtOption kQtOptions[] = {
-    {"platform", true},    {"platformpluginpath", true}, {"platformtheme", true}, {"plugin", true},
-    {"qwindowgeometry", true}, {"qwindowicon", true},   {"qwindowtitle", true},  {"session", true},
-    {"qmljsdebugger", true}, {"style", true},           {"stylesheet", true},    {"reverse", false},
-    {"widgetcount", false}, {"display", true},          {"name", true},          {"visual", true},
-    {"geometry", true},     {"title", true},            {"icon", true},          {"nograb", false},
+    {"platform", true},        {"platformpluginpath", true}, {"platformtheme", true}, {"plugin", true},
+    {"qwindowgeometry", true}, {"qwindowicon", true},        {"qwindowtitle", true},  {"session", true},
+    {"qmljsdebugger", true},   {"style", true},              {"stylesheet", true},    {"reverse", false},
+    {"widgetcount", false},    {"display", true},            {"name", true},          {"visual", true},
+    {"geometry", true},        {"title", true},              {"icon", true},          {"nograb", false},
     {"dograb", false},
 };
 
@@ -51,7 +51,8 @@ CommandLine::CommandLine(const QStringList &arguments)
     m_parser.setApplicationDescription(m_description);
     const QCommandLineOption help = m_parser.addHelpOption();
     const QCommandLineOption version = m_parser.addVersionOption();
-    m_parser.addOption({QStringLiteral("log"), QStringLiteral("Write every row of the traffic list to <file> as it is listed."),
+    m_parser.addOption({QStringLiteral("log"),
+                        QStringLiteral("Write every row of the traffic list to <file> as it is listed."),
                         QStringLiteral("file")});
     m_parser.addOption({QStringLiteral("traffic-max-rows"),
                         QStringLiteral("Keep only the newest <n> rows in the traffic list; 0 keeps them all. "

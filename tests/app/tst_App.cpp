@@ -52,8 +52,11 @@ void tst_App::versionData()
 {
     QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("2.0.b19"));
     QCOMPARE(App::Version::major, 2);
+    QCOMPARE(App::Version::minor, 0);
+    QCOMPARE(App::Version::patch, 0);
     QCOMPARE(App::Version::releaseStage, 3);
     QCOMPARE(App::Version::nonRelease, 19);
+    QCOMPARE(QString::fromLatin1(App::Version::longText).left(18), QStringLiteral("Marquelle 2.0.b19,"));
     QVERIFY(qApp->quitOnLastWindowClosed());
 }
 

@@ -48,7 +48,8 @@ void tst_CommandLine::reads_data()
     QTest::newRow("log quoted") << "--log \"/tmp/a b.log\"" << Outcome::Run << "/tmp/a b.log" << kNoBound << none;
     QTest::newRow("log with =") << "--log=traffic.log" << Outcome::Run << "traffic.log" << kNoBound << none;
     QTest::newRow("log empty") << "--log=" << Outcome::Error << none << kNoBound << "--log needs";
-    QTest::newRow("log without value") << "--log" << Outcome::Error << none << kNoBound << "Missing value after '--log'";
+    QTest::newRow("log without value") << "--log" << Outcome::Error << none << kNoBound
+                                       << "Missing value after '--log'";
     QTest::newRow("rows 0: no bound") << "--traffic-max-rows 0" << Outcome::Run << none << qint64(0) << none;
     QTest::newRow("rows") << "--traffic-max-rows=1000" << Outcome::Run << none << qint64(1000) << none;
     QTest::newRow("rows, largest") << "--traffic-max-rows 9223372036854775807" << Outcome::Run << none

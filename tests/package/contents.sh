@@ -12,7 +12,8 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Version)" = "$MARQUELLE_DEBIAN_VERSION" ] && ok "version $(field Version)" || fail "version $(field Version)"
 [ "$(field Architecture)" = "$arch" ] && ok "architecture $arch" || fail "architecture $(field Architecture)"
 [ -n "$(field Maintainer)" ] && ok "maintainer $(field Maintainer)" || fail "no maintainer"
-[ "$(field Description | wc -l)" -gt 2 ] && ok "description: $(field Description | head -n 1)" || fail "no long description"
+[ "$(field Description | wc -l)" -gt 2 ] && ok "description: $(field Description | head -n 1)" ||
+    fail "no long description"
 case "$(field Depends)" in
 *libqt6widgets6*libc6* | *libc6*libqt6widgets6*) ok "dependencies from the binaries: $(field Depends)" ;;
 *) fail "dependencies: $(field Depends)" ;;
@@ -24,6 +25,7 @@ grep -qF "$readme_line" "$MARQUELLE_SOURCE/README.md" && ok "the README installs
     fail "the README does not say: $readme_line"
 
 # The files, in their places, and nothing outside /usr.
+missing=0
 for file in bin/marquelle bin/marquelle-peer \
     share/marquelle/resources/Codesheet.jpg share/marquelle/resources/codepict.jpg \
     share/marquelle/resources/codepict_hex.jpg share/marquelle/resources/closeWindow.png \
@@ -32,13 +34,17 @@ for file in bin/marquelle bin/marquelle-peer \
     "share/icons/hicolor/scalable/apps/$id.svg" \
     share/doc/marquelle/copyright share/doc/marquelle/changelog.gz \
     share/man/man1/marquelle.1.gz share/man/man1/marquelle-peer.1.gz; do
-    [ -f "$usr/$file" ] || fail "missing /usr/$file"
+    [ -f "$usr/$file" ] || { fail "missing /usr/$file"; missing=$((missing + 1)); }
 done
-ok "the files are in their places"
+[ "$missing" = 0 ] && ok "the files are in their places"
 [ "$(ls "$root")" = usr ] && ok "everything under /usr" || fail "outside /usr: $(ls "$root")"
 for size in 48 128 256; do
     png="$usr/share/icons/hicolor/${size}x${size}/apps/$id.png"
-    if file "$png" | grep -q "PNG image data, $size x $size"; then ok "icon ${size}x${size}"; else fail "icon ${size}x${size}: $(file "$png")"; fi
+    if file "$png" | grep -q "PNG image data, $size x $size"; then
+        ok "icon ${size}x${size}"
+    else
+        fail "icon ${size}x${size}: $(file "$png")"
+    fi
 done
 for program in marquelle marquelle-peer; do
     description=$(file "$usr/bin/$program")
