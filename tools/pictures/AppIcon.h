@@ -4,7 +4,6 @@
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
-#include <QPointF>
 #include <QRectF>
 
 #include <vector>
