@@ -5,7 +5,7 @@
 # need. ./run.sh is run with stand-ins for cmake and xvfb-run that note which
 # targets it builds; the real build tree's graph (Ninja) then tells whether
 # those targets make marquelle-peer and every build-tree file that the install
-# rules copy.
+# rules copy (unless configuring writes it, as it does for a configured file).
 set -u
 source_dir=$1 build=$2
 if [ ! -f "$build/build.ninja" ]; then
@@ -63,6 +63,8 @@ fails=0
 for file in $(printf '%s\n' "$build/marquelle-peer" $installed | sort -u); do
     if grep -qxF "$file" <<<"$made"; then
         echo "ok   $file"
+    elif [ -e "$file" ] && ! (cd "$build" && ninja -t query "${file#"$build"/}" >/dev/null 2>&1); then
+        echo "ok   $file (written when cmake configures)"
     else
         echo "FAIL $file is not made by what run.sh builds"
         fails=$((fails + 1))
