@@ -5,7 +5,8 @@
 set -eu
 packages=(g++ cmake ninja-build qt6-base-dev qt6-serialport-dev libxkbcommon-dev
           xvfb xauth xdotool x11-apps imagemagick fonts-dejavu-core socat openbox
-          clang libclang-rt-14-dev python3)
+          clang libclang-rt-14-dev python3
+          dbus-x11 at-spi2-core python3-pyatspi)
 missing=()
 for p in "${packages[@]}"; do
     dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
