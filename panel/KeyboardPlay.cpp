@@ -13,6 +13,9 @@
 
 KeyboardPlay::KeyboardPlay(QWidget *window) : QObject(window), m_window(window)
 {
+    // A click on an empty place of the panel takes the focus from a popup or
+    // the list, and gives the keys back to the panel.
+    window->setFocusPolicy(Qt::ClickFocus);
     for (const PanelKeys::Key &k : PanelKeys::keys())
         m_bound.push_back({k.key, window->findChild<QWidget *>(QString::fromLatin1(k.control)), k.half});
     // The keys go to whichever control has the focus, and a key may come up
