@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "panel/KeyboardPlay.h"
 
+#include "panel/KeyRepeat.h"
 #include "panel/PanelKeys.h"
 
 #include <QAbstractItemView>
@@ -18,6 +19,7 @@ KeyboardPlay::KeyboardPlay(QWidget *window) : QObject(window), m_window(window)
     window->setFocusPolicy(Qt::ClickFocus);
     for (const PanelKeys::Key &k : PanelKeys::keys())
         m_bound.push_back({k.key, window->findChild<QWidget *>(QString::fromLatin1(k.control)), k.half});
+    KeyRepeat::withoutReleases();
     // The keys go to whichever control has the focus, and a key may come up
     // after the focus moved on: the whole application's keys are looked at.
     qApp->installEventFilter(this);

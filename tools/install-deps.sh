@@ -3,7 +3,7 @@
 # when one of them is missing. Without recommends: they bring theme plugins
 # that can turn the panel dark.
 set -eu
-packages=(g++ cmake ninja-build qt6-base-dev qt6-serialport-dev libxkbcommon-dev
+packages=(g++ cmake ninja-build qt6-base-dev qt6-serialport-dev libxkbcommon-dev libx11-dev
           xvfb xauth xdotool x11-apps imagemagick fonts-dejavu-core socat openbox
           clang libclang-rt-14-dev python3
           dbus-x11 at-spi2-core python3-pyatspi)
