@@ -58,15 +58,23 @@ ring_at() { # x y: the panel point just left of the widget's edge
     [ "$inner" = "$outer" ] && at_least "$(contrast "$inner" EFEFEF)" 3
 }
 no_ring_at() { [ "$(colour_at $(($1 - 1)) "$2")" = EFEFEF ]; }
+# A few fresh screenshots, not many: each costs a second on a busy machine.
+shows_soon() {
+    for _ in 1 2 3 4 5; do
+        shows "$@" && return 0
+        sleep 0.2
+    done
+    return 1
+}
 check_ring() { # what x y
-    if wait_until 3 shows ring_at "$2" "$3"; then
+    if shows_soon ring_at "$2" "$3"; then
         ok "$1 shows a ring (#$(colour_at $(($2 - 1)) "$3"))"
     else
         fail "$1 shows no ring: #$(colour_at $(($2 - 2)) "$3") #$(colour_at $(($2 - 1)) "$3") beside it"
     fi
 }
 check_no_ring() { # what x y
-    if wait_until 3 shows no_ring_at "$2" "$3"; then ok "$1 shows no ring"; else fail "$1 shows a ring"; fi
+    if shows_soon no_ring_at "$2" "$3"; then ok "$1 shows no ring"; else fail "$1 shows a ring"; fi
 }
 
 # The traffic list: the mouse on "Clear", then Tab.
