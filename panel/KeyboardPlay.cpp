@@ -7,6 +7,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QHash>
 #include <QKeyEvent>
 #include <QMenuBar>
 
@@ -17,8 +18,12 @@ KeyboardPlay::KeyboardPlay(QWidget *window) : QObject(window), m_window(window)
     // A click on an empty place of the panel takes the focus from a popup or
     // the list, and gives the keys back to the panel.
     window->setFocusPolicy(Qt::ClickFocus);
+    // One walk through the window's widgets rather than one per key.
+    QHash<QString, QWidget *> byName;
+    for (QWidget *widget : window->findChildren<QWidget *>())
+        byName.insert(widget->objectName(), widget);
     for (const PanelKeys::Key &k : PanelKeys::keys())
-        m_bound.push_back({k.key, window->findChild<QWidget *>(QString::fromLatin1(k.control)), k.half});
+        m_bound.push_back({k.key, byName.value(QString::fromLatin1(k.control)), k.half});
     KeyRepeat::withoutReleases();
     // The keys go to whichever control has the focus, and a key may come up
     // after the focus moved on: the whole application's keys are looked at.

@@ -7,6 +7,7 @@
 #include "panel/PanelLayout.h"
 
 #include <QAbstractButton>
+#include <QHash>
 #include <QKeySequence>
 #include <QLabel>
 
@@ -64,11 +65,6 @@ const Spoken *spokenOf(const Control &control)
     return nullptr;
 }
 
-bool sends(const Control &control)
-{
-    return control.input != Input::None && control.input != Input::Clear && control.input != Input::AsciiHex;
-}
-
 // The lamps and the balls count: their names carry what they show.
 bool nameChanges(const Control &control)
 {
@@ -101,9 +97,13 @@ void PanelAccessible::attach(QWidget *window)
     }();
     Q_UNUSED(installed);
 
+    // One walk through the window's widgets rather than one per control.
+    QHash<QString, QWidget *> byName;
+    for (QWidget *widget : window->findChildren<QWidget *>())
+        byName.insert(widget->objectName(), widget);
     for (const Control &control : PanelLayout::controls()) {
         const QString name = spokenName(control);
-        QWidget *widget = name.isEmpty() ? nullptr : window->findChild<QWidget *>(QString::fromLatin1(control.name));
+        QWidget *widget = name.isEmpty() ? nullptr : byName.value(QString::fromLatin1(control.name));
         if (!widget)
             continue;
         // An empty name lets a label tell of its new text by itself.
@@ -122,7 +122,7 @@ QString PanelAccessible::spokenName(const Control &control)
         return QString::fromUtf8(spoken->name);
     if (control.input == Input::Hole)
         return QStringLiteral("Hole %1").arg(control.hole);
-    return sends(control) ? QString::fromUtf8(control.text) : QString();
+    return PanelLayout::sendsCommand(control) ? QString::fromUtf8(control.text) : QString();
 }
 
 const QString &PanelAccessible::turnRightAction()
@@ -133,7 +133,7 @@ const QString &PanelAccessible::turnRightAction()
 
 bool PanelAccessible::sendsCommand() const
 {
-    return sends(m_control);
+    return PanelLayout::sendsCommand(m_control);
 }
 
 QString PanelAccessible::text(QAccessible::Text t) const

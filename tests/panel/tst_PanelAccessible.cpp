@@ -34,10 +34,6 @@ private:
     {
         return QAccessible::queryAccessibleInterface(m_panel->control(name));
     }
-    static bool sends(const PanelLayout::Control &c)
-    {
-        return c.input != Input::None && c.input != Input::Clear && c.input != Input::AsciiHex;
-    }
 
     PanelDriver *m_panel = nullptr;
 };
@@ -46,7 +42,7 @@ void tst_PanelAccessible::commandControlsAreNamedButtons()
 {
     QSet<QString> names;
     for (const PanelLayout::Control &c : PanelLayout::controls()) {
-        if (!sends(c))
+        if (!PanelLayout::sendsCommand(c))
             continue;
         QAccessibleInterface *iface = accessible(c.name);
         QVERIFY2(iface, c.name);
@@ -72,7 +68,7 @@ void tst_PanelAccessible::pressSendsWhatAClickSends_data()
     QTest::addColumn<QString>("action");
     QTest::addColumn<int>("half");
     for (const PanelLayout::Control &c : PanelLayout::controls()) {
-        if (sends(c))
+        if (PanelLayout::sendsCommand(c))
             QTest::newRow(c.name) << QString::fromLatin1(c.name) << QAccessibleActionInterface::pressAction()
                                   << int(c.input == Input::Knob ? ControlPress::Half::Left : ControlPress::Half::Whole);
     }

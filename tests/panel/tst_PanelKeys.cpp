@@ -32,9 +32,8 @@ void tst_PanelKeys::everyControlThatSendsHasItsKeys()
         QVERIFY2(PanelLayout::find(k.control), k.control);
     }
     for (const PanelLayout::Control &c : PanelLayout::controls()) {
-        const bool sends = c.input != Input::None && c.input != Input::Clear && c.input != Input::AsciiHex;
         const auto own = PanelKeys::keysOf(c.name);
-        QCOMPARE(int(own.size()), !sends ? 0 : c.input == Input::Knob ? 2 : 1);
+        QCOMPARE(int(own.size()), !PanelLayout::sendsCommand(c) ? 0 : c.input == Input::Knob ? 2 : 1);
         if (c.input == Input::Knob) {
             QCOMPARE(own[0].half, ControlPress::Half::Left);
             QCOMPARE(own[1].half, ControlPress::Half::Right);
