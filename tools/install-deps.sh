@@ -6,6 +6,7 @@ set -eu
 packages=(g++ cmake ninja-build qt6-base-dev qt6-serialport-dev libxkbcommon-dev libx11-dev
           xvfb xauth xdotool x11-apps imagemagick fonts-dejavu-core socat openbox
           clang libclang-rt-14-dev python3
+          dpkg-dev file help2man lintian desktop-file-utils appstream man-db
           dbus-x11 at-spi2-core python3-pyatspi)
 missing=()
 for p in "${packages[@]}"; do
