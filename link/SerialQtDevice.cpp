@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "link/SerialQtDevice.h"
 
-#include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QScopedValueRollback>
+
+#ifdef Q_OS_UNIX
+#include <poll.h>
+#endif
 
 SerialQtDevice::SerialQtDevice(QObject *parent) : SerialDevice(parent)
 {
     connect(&m_port, &QSerialPort::readyRead, this, &SerialDevice::readyRead);
+    connect(&m_port, &QSerialPort::bytesWritten, this, &SerialDevice::bytesWritten);
     connect(&m_port, &QSerialPort::errorOccurred, this, &SerialQtDevice::portErrorOccurred);
 }
 
@@ -103,21 +108,38 @@ bool SerialQtDevice::write(const QByteArray &bytes)
         m_error = QStringLiteral("The port is not open");
         return false;
     }
-    if (m_port.write(bytes) != bytes.size()) {
-        m_error = m_port.errorString();
-        return false;
-    }
+    m_port.write(bytes);
+    // Hands the system what it takes now without waiting for the line; the
+    // port writes the rest as the system's buffer drains.
     m_port.flush();
-    // After a flush that wrote everything, waitForBytesWritten would block for
-    // its whole time-out: wait only while bytes are really pending.
-    const QDeadlineTimer deadline(kWriteWait);
-    while (m_port.isOpen() && m_port.bytesToWrite() > 0 && !deadline.hasExpired())
-        m_port.waitForBytesWritten(int(deadline.remainingTime()));
     if (!m_port.isOpen()) {
         m_error = QStringLiteral("The port was lost while writing");
         return false;
     }
     return true;
+}
+
+qint64 SerialQtDevice::bytesPending() const
+{
+    return m_port.isOpen() ? m_port.bytesToWrite() : 0;
+}
+
+bool SerialQtDevice::merelyFull() const
+{
+#ifdef Q_OS_UNIX
+    // Qt reports a full buffer (EAGAIN) as it reports a vanished device (EIO,
+    // EBADF): a resource error. Only a write can find the buffer full, and
+    // then the line is not hung up and the device node still exists.
+    if (m_port.bytesToWrite() == 0)
+        return false;
+    pollfd line{int(m_port.handle()), POLLIN | POLLOUT, 0};
+    if (::poll(&line, 1, 0) < 0 || (line.revents & (POLLERR | POLLHUP | POLLNVAL)))
+        return false;
+    const QString node = QFileInfo(m_name).isAbsolute() ? m_name : QStringLiteral("/dev/") + m_name;
+    return QFileInfo::exists(node);
+#else
+    return false;
+#endif
 }
 
 void SerialQtDevice::portErrorOccurred(QSerialPort::SerialPortError error)
@@ -128,6 +150,12 @@ void SerialQtDevice::portErrorOccurred(QSerialPort::SerialPortError error)
     // closed port would raise yet another error, so close only an open one.
     if (!m_port.isOpen())
         return;
+    if (error == QSerialPort::ResourceError && merelyFull()) {
+        // The far end does not read for the moment: the port goes on writing
+        // once the buffer has room again.
+        m_port.clearError();
+        return;
+    }
     m_error = m_port.errorString();
     m_port.close();
     if (!m_opening)
