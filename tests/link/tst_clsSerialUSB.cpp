@@ -88,7 +88,6 @@ private slots:
     void waitCountsFromTheFirstByte();
     void runOfOpeningsGivesWayAtOnce_data();
     void runOfOpeningsGivesWayAtOnce();
-    void runOfBracesOnALineIsAnsweredWithinTheWait();
     void backlogQueuesWholeMessagesAndDropsTheOldest();
     void inputIsDroppedWhileNotInUse();
     void longBurstGivesTheEventLoopTurns();
@@ -386,31 +385,6 @@ void tst_clsSerialUSB::pseudoTerminalPairAnswersAProbeAndFollowsLossAndReturn()
     QVERIFY(peer.open(QIODevice::ReadWrite));
     peer.write("?");
     QTRY_COMPARE(answers, QByteArray("{Dovrenkast}?"));
-}
-
-void tst_clsSerialUSB::runOfBracesOnALineIsAnsweredWithinTheWait()
-{
-    SerialPtyPair pair;
-    QVERIFY2(pair.start(), qPrintable(pair.errorString()));
-    Pelvoran link;
-    clsSerialUSB serial(link);
-    QVERIFY2(serial.open(pair.pathA(), SerialSettings(15, QSerialPort::NoParity, QSerialPort::OneStop)),
-             qPrintable(serial.errorString()));
-    link.serialDeviceInitialized = true;
-    connect(&serial, &clsSerialUSB::MessageReceived, this, [&serial](const QString &message) {
-        if (message == QStringLiteral("?"))
-            serial.write(QStringLiteral("{Dovrenkast}"));
-    });
-    QSerialPort peer;
-    QByteArray answers;
-    connect(&peer, &QSerialPort::readyRead, this, [&] { answers += peer.readAll(); });
-    peer.setPortName(pair.pathB());
-    QVERIFY(peer.open(QIODevice::ReadWrite));
-
-    // Without the fix each "{" after the first stopped the line for a turn of
-    // the event loop: 20,000 of them held the "?" back for about 40 s.
-    peer.write(QByteArray(20000, '{') + "?");
-    QTRY_COMPARE_WITH_TIMEOUT(answers, QByteArray("{Dovrenkast}"), 5000);
 }
 
 void tst_clsSerialUSB::backlogQueuesWholeMessagesAndDropsTheOldest()

@@ -139,6 +139,7 @@ private slots:
     void realPairThroughTheEnvironment();
     void controllerNotReadingIsNotALostPort();
     void pairRecreatedWithinTheWatchdogPeriodIsReopened();
+    void runOfBracesIsAnsweredWithinTheWait();
 
 private:
     void saveSettings(const QString &port, int baud, int parity, int stopBits);
@@ -757,6 +758,28 @@ void tst_MainWindowSerial::pairRecreatedWithinTheWatchdogPeriodIsReopened()
     QCOMPARE(peer.readUntilQuiet(), QByteArray("?"));
     QVERIFY(peer.write("?"));
     QCOMPARE(peer.readUntilQuiet(), QByteArray("{Dovrenkast}?"));
+}
+
+void tst_MainWindowSerial::runOfBracesIsAnsweredWithinTheWait()
+{
+    // 20,000 "{" and no "}", then a probe, to a window that paints: the probe
+    // is answered about a second after the first "{" (each "{" after the
+    // first used to wait for a turn of the event loop and a repaint).
+    QTemporaryDir names;
+    SerialPtyPair pair;
+    QVERIFY2(!makeWindowOnPair(pair, names).isEmpty(), qPrintable(pair.errorString()));
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    RawPeer peer;
+    QVERIFY(peer.open(pair.pathB()));
+    QVERIFY(peer.write(QByteArray(20000, '{') + "?"));
+    QByteArray answer;
+    QElapsedTimer waited;
+    waited.start();
+    while (answer.isEmpty() && waited.elapsed() < 10000)
+        answer = peer.readUntilQuiet(std::chrono::milliseconds(100));
+    QCOMPARE(answer, QByteArray("{Dovrenkast}?"));
+    QVERIFY2(waited.elapsed() < 5000, qPrintable(QStringLiteral("answered after %1 ms").arg(waited.elapsed())));
 }
 
 int main(int argc, char *argv[])
