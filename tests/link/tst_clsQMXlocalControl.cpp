@@ -73,17 +73,22 @@ private:
 };
 
 // A FIFO that an old reader or writer would wait on forever: after a few
-// seconds this opens its other end, so that a test fails instead of hanging.
+// seconds this opens its other end (under whichever of the names it has
+// now), so that a test fails instead of hanging.
 class FifoRelease
 {
 public:
-    explicit FifoRelease(const QString &path)
-        : m_thread([this, fifo = QFile::encodeName(path)] {
+    explicit FifoRelease(const QStringList &paths)
+        : m_thread([this, paths] {
               for (int i = 0; i < 300 && !m_done; ++i)
                   std::this_thread::sleep_for(std::chrono::milliseconds(10));
               if (m_done)
                   return;
-              const int fd = ::open(fifo.constData(), O_RDWR | O_NONBLOCK);
+              int fd = -1;
+              for (const QString &path : paths) {
+                  if (fd < 0)
+                      fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NONBLOCK);
+              }
               std::this_thread::sleep_for(std::chrono::milliseconds(500));
               char sink[4096];
               while (fd >= 0 && ::read(fd, sink, sizeof sink) > 0) {
@@ -727,7 +732,7 @@ void tst_clsQMXlocalControl::objectsThatAreNoFilesAreLeftAlone()
     const bool incomingHeld = name != QStringLiteral("fromQMX");
 
     {
-        const FifoRelease release(object);
+        const FifoRelease release({object, path(QStringLiteral("tmpToQMX"))});
         for (int tick = 0; tick < 3; ++tick) {
             QElapsedTimer took;
             took.start();
