@@ -9,7 +9,13 @@
 #include "link/Pelvoran.h"
 
 #include <QElapsedTimer>
-#include <QSaveFile>
+#include <QTemporaryFile>
+#include <QThreadPool>
+
+#ifdef Q_OS_UNIX
+#include <cstdio>
+#include <unistd.h>
+#endif
 
 // Tells the transport's own time in a tick from the time spent in the panel.
 class clsQMXlocalControl::TickClock
@@ -218,14 +224,31 @@ bool clsQMXlocalControl::readSlice()
 // next tick tries again rather than read the file a second time.
 bool clsQMXlocalControl::finishIncoming()
 {
+#ifndef Q_OS_UNIX
     m_reading->close();
+#endif
     if (!QFile::remove(path(kTmpToQMX)) && ExchangeFile::inspect(path(kTmpToQMX)).kind == ExchangeFile::Kind::Regular)
         return false;
+    releaseReading();
+    return true;
+}
+
+// The system frees a removed file's blocks and cached pages when its last
+// handle closes, tens of milliseconds for 100 MB: that last close is left to
+// another thread.
+void clsQMXlocalControl::releaseReading()
+{
+#ifdef Q_OS_UNIX
+    const int last = m_reading && m_reading->isOpen() ? ::dup(m_reading->handle()) : -1;
+#endif
     m_reading.reset();
+#ifdef Q_OS_UNIX
+    if (last >= 0)
+        QThreadPool::globalInstance()->start([last] { ::close(last); });
+#endif
     m_readToEnd = false;
     m_handedUpTo = 0;
     commandsReceived.reset();
-    return true;
 }
 
 void clsQMXlocalControl::handOne(TickClock &clock)
@@ -255,27 +278,59 @@ void clsQMXlocalControl::leaveUnhandled()
         finishIncoming();
         return;
     }
-    if (m_handedUpTo > 0 && m_reading->seek(m_handedUpTo)) {
-        // Written beside it and put in its place in one step: a failure
-        // leaves the whole file, some lines twice rather than any lost.
-        QSaveFile rest(path(kTmpToQMX));
-        bool copied = rest.open(QIODevice::WriteOnly);
+    if (m_handedUpTo > 0)
+        keepRest();
+    releaseReading();
+}
+
+// Written beside the file and put in its place in one step: a failure leaves
+// the whole file, some lines to be handed twice rather than any lost. Not
+// synced to the disk, so that the closing stays quick.
+void clsQMXlocalControl::keepRest()
+{
+    QTemporaryFile rest(path(kTmpToQMX) + QStringLiteral(".XXXXXX"));
+    if (!rest.open())
+        return;
+    loff_t from = m_handedUpTo;
+    bool copied = false;
+#ifdef Q_OS_LINUX
+    // In the kernel, without a trip through our memory; where the file
+    // system cannot, through a buffer below.
+    for (;;) {
+        const ssize_t got = ::copy_file_range(m_reading->handle(), &from, rest.handle(), nullptr, 1 << 30, 0);
+        if (got <= 0) {
+            copied = got == 0;
+            break;
+        }
+    }
+    if (!copied && from != m_handedUpTo)
+        return;
+#endif
+    if (!copied && m_reading->seek(from)) {
         QByteArray chunk(1024 * 1024, Qt::Uninitialized);
-        while (copied) {
+        for (;;) {
             const qint64 got = m_reading->read(chunk.data(), chunk.size());
             if (got <= 0) {
                 copied = got == 0;
                 break;
             }
-            copied = rest.write(chunk.constData(), got) == got;
+            if (rest.write(chunk.constData(), got) != got)
+                break;
         }
-        if (copied && rest.flush())
-            rest.commit();
     }
-    m_reading.reset();
-    m_readToEnd = false;
-    m_handedUpTo = 0;
-    commandsReceived.reset();
+    rest.close();
+#ifndef Q_OS_UNIX
+    m_reading->close();
+#endif
+    if (!copied || rest.error() != QFileDevice::NoError)
+        return;
+#ifdef Q_OS_UNIX
+    if (::rename(QFile::encodeName(rest.fileName()).constData(), QFile::encodeName(path(kTmpToQMX)).constData()) == 0)
+        rest.setAutoRemove(false);
+#else
+    if (QFile::remove(path(kTmpToQMX)))
+        rest.rename(path(kTmpToQMX));
+#endif
 }
 
 // One write for all lines: the other program never sees half of the queue.

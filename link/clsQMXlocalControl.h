@@ -38,7 +38,7 @@ public:
     static constexpr std::chrono::milliseconds kSliceBudget{20};
     // The transport's own share of a tick (reading, cutting into lines,
     // decoding, writing), whatever the panel does with the messages.
-    static constexpr std::chrono::milliseconds kOwnBudget{8};
+    static constexpr std::chrono::milliseconds kOwnBudget{5};
     // Bytes read from the incoming file at a time.
     static constexpr qsizetype kReadSlice = 64 * 1024;
     // While "fromQMX" takes nothing, no more messages are handed over once
@@ -116,8 +116,10 @@ private:
     Opening openIncoming();
     bool readSlice();
     bool finishIncoming();
+    void releaseReading();
     void handOne(TickClock &clock);
     void leaveUnhandled();
+    void keepRest();
     bool appendLines(const QStringList &lines);
     // One notice per object under a name; the name's object is forgotten
     // once a regular file or nothing stands there again.
