@@ -134,19 +134,24 @@ bool clsQMXlocalControl::writeClosingNotice()
 // no regular file holds the incoming direction up.
 bool clsQMXlocalControl::exchangeIncoming(TickClock &clock)
 {
-    bool handed = false;
+    // A few dozen messages cost the transport microseconds: a tick that was
+    // merely held up by another program still hands them over.
+    constexpr int kBeforeOwnBudget = 64;
+    int handed = 0;
     for (;;) {
         if (m_reading && m_readToEnd && commandsReceived.isEmpty() && !finishIncoming())
             return false;
         // At least one message per tick, so that a slow panel still makes progress.
-        if (handed && (clock.total() >= m_sliceBudget || clock.own() >= kOwnBudget))
+        if (handed > 0 && clock.total() >= m_sliceBudget)
+            return true;
+        if (handed >= kBeforeOwnBudget && clock.own() >= kOwnBudget)
             return true;
         if (!commandsReceived.isEmpty()) {
             // While "fromQMX" takes nothing, what is not handed over stays in the file.
             if (commandsToSend.size() >= kOutgoingBacklog)
                 return true;
             handOne(clock);
-            handed = true;
+            ++handed;
             continue;
         }
         if (!m_reading) {
@@ -163,8 +168,9 @@ bool clsQMXlocalControl::exchangeIncoming(TickClock &clock)
         }
         if (!readSlice())
             return false;
+        // A long line goes on at the next tick.
         clock.now();
-        if (clock.own() >= kOwnBudget)
+        if (commandsReceived.isEmpty() && clock.own() >= kOwnBudget)
             return true;
     }
 }

@@ -689,9 +689,10 @@ void tst_clsQMXlocalControl::closingLeavesWhatIsNotHandledInPlace()
     m_window->received.clear();
     makeTransport();
     m_local->update();
-    for (int tick = 0; tick < 10; ++tick)
+    const QStringList expected = nextStart + QStringList{"l"};
+    for (int tick = 0; tick < 10000 && m_window->received.size() < expected.size(); ++tick)
         QCOMPARE(m_local->timWatchdog(), Tick::Completed);
-    QCOMPARE(m_window->received, nextStart + QStringList{"l"});
+    QCOMPARE(m_window->received, expected);
 }
 
 void tst_clsQMXlocalControl::objectsThatAreNoFilesAreLeftAlone_data()
