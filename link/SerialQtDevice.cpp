@@ -108,10 +108,12 @@ bool SerialQtDevice::write(const QByteArray &bytes)
         m_error = QStringLiteral("The port is not open");
         return false;
     }
+    // Hands the system what it takes now without waiting for the line; with
+    // bytes still pending, the port writes these after them as it drains.
+    const bool idle = m_port.bytesToWrite() == 0;
     m_port.write(bytes);
-    // Hands the system what it takes now without waiting for the line; the
-    // port writes the rest as the system's buffer drains.
-    m_port.flush();
+    if (idle)
+        m_port.flush();
     if (!m_port.isOpen()) {
         m_error = QStringLiteral("The port was lost while writing");
         return false;
@@ -124,14 +126,12 @@ qint64 SerialQtDevice::bytesPending() const
     return m_port.isOpen() ? m_port.bytesToWrite() : 0;
 }
 
-bool SerialQtDevice::merelyFull() const
+bool SerialQtDevice::stillThere() const
 {
 #ifdef Q_OS_UNIX
     // Qt reports a full buffer (EAGAIN) as it reports a vanished device (EIO,
-    // EBADF): a resource error. Only a write can find the buffer full, and
-    // then the line is not hung up and the device node still exists.
-    if (m_port.bytesToWrite() == 0)
-        return false;
+    // EBADF): a resource error. A device that is gone has hung its line up,
+    // or its node has gone with it.
     pollfd line{int(m_port.handle()), POLLIN | POLLOUT, 0};
     if (::poll(&line, 1, 0) < 0 || (line.revents & (POLLERR | POLLHUP | POLLNVAL)))
         return false;
@@ -150,10 +150,12 @@ void SerialQtDevice::portErrorOccurred(QSerialPort::SerialPortError error)
     // closed port would raise yet another error, so close only an open one.
     if (!m_port.isOpen())
         return;
-    if (error == QSerialPort::ResourceError && merelyFull()) {
+    if (error == QSerialPort::ResourceError && stillThere()) {
         // The far end does not read for the moment: the port goes on writing
-        // once the buffer has room again.
+        // once the buffer has room again. A read that found nothing has
+        // switched Qt's reading off; reading what is there switches it on.
         m_port.clearError();
+        QMetaObject::invokeMethod(this, &SerialDevice::readyRead, Qt::QueuedConnection);
         return;
     }
     m_error = m_port.errorString();

@@ -28,9 +28,9 @@ public:
 private:
     bool fail(const QString &what);
     void portErrorOccurred(QSerialPort::SerialPortError error);
-    // Only refuses bytes for the moment: the device is still there and its
-    // line not hung up.
-    bool merelyFull() const;
+    // The device is still there and its line not hung up: a resource error
+    // then means only that it takes no more bytes for the moment.
+    bool stillThere() const;
 
     QSerialPort m_port;
     QString m_name;

@@ -134,6 +134,7 @@ private slots:
     void lostPortIsOpenedAgainWhileWanted();
     void rebuildForgetsOnlyASerialPeer_data();
     void rebuildForgetsOnlyASerialPeer();
+    void closingEndsThePromiseToReopen_data();
     void closingEndsThePromiseToReopen();
     void serialWinsOverTheLocalLink();
     void realPairThroughTheEnvironment();
@@ -565,31 +566,29 @@ void tst_MainWindowSerial::rebuildForgetsOnlyASerialPeer()
     }
 }
 
+void tst_MainWindowSerial::closingEndsThePromiseToReopen_data()
+{
+    QTest::addColumn<bool>("focusElsewhereFirst");
+    QTest::newRow("closed while another program has the focus") << true;
+    QTest::newRow("closed, then the focus goes and comes back") << false;
+}
+
 void tst_MainWindowSerial::closingEndsThePromiseToReopen()
 {
     // The code sheet can keep the program running after the main window has
     // closed: neither the focus's return nor the watchdog opens the port then.
+    QFETCH(bool, focusElsewhereFirst);
     saveSettings(QStringLiteral("ttyUSB0"), 8, 2, 0);
     makeWindow();
     m_devices->plugIn(QStringLiteral("ttyUSB0"));
     m_window->timWatchdog_Action();
     QVERIFY(serialInUse());
-    m_window->applicationDeactivated();
-    QVERIFY(m_window->close());
-    m_window->applicationActivated();
-    m_window->timWatchdog_Action();
-    QVERIFY(!m_device->isOpen());
-    QCOMPARE(m_device->openedNames, QStringList{"ttyUSB0"});
-
-    // Closed while in use, then the focus goes and comes back.
-    delete m_window;
-    m_window = nullptr;
-    makeWindow();
-    m_devices->plugIn(QStringLiteral("ttyUSB0"));
-    m_window->timWatchdog_Action();
+    if (focusElsewhereFirst)
+        m_window->applicationDeactivated();
     QVERIFY(m_window->close());
     m_window->applicationDeactivated();
     m_window->applicationActivated();
+    m_window->timWatchdog_Action();
     QVERIFY(!m_device->isOpen());
     QCOMPARE(m_device->openedNames, QStringList{"ttyUSB0"});
 }
@@ -712,7 +711,12 @@ void tst_MainWindowSerial::controllerNotReadingIsNotALostPort()
         answers += peer.readUntilQuiet(std::chrono::milliseconds(50));
         written += peer.writeUntilStalled(probes.sliced(written), std::chrono::milliseconds(200));
     }
-    QTRY_COMPARE_WITH_TIMEOUT(sentRows().count(token), kProbes, 30000);
+    // The pair passes the rest of the probes only while the answers are read.
+    QElapsedTimer waited;
+    waited.start();
+    while (sentRows().count(token) < kProbes && waited.elapsed() < 30000)
+        answers += peer.readUntilQuiet(std::chrono::milliseconds(50));
+    QCOMPARE(sentRows().count(token), kProbes);
     answers += peer.readUntilQuiet(std::chrono::milliseconds(1000));
     const qsizetype delivered = answers.size() / token.size();
     QCOMPARE(answers, token.toLatin1().repeated(delivered));
