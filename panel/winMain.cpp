@@ -754,7 +754,9 @@ void winMain::serialOpeningFailed(const QString &name)
 {
     QApplication::beep();
     setWindowTitle(QStringLiteral("Opening serial port ") + name + QStringLiteral(" failed"));
-    connectedTo.clear();
+    // The local link, and its peer, go on as before.
+    if (m_peerOverSerial)
+        connectedTo.clear();
     m_link.serialDeviceInitialized = false;
     m_portInUse = false;
     pumPoort->setCurrentIndex(-1);

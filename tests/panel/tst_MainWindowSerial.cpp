@@ -122,6 +122,7 @@ private slots:
     void noDeviceNoList();
     void firstTickOpensTheSavedPortWithTheSavedSettings();
     void choosingAPortOpensIt();
+    void failedOpening_data();
     void failedOpening();
     void missingSavedPort_data();
     void missingSavedPort();
@@ -278,18 +279,32 @@ void tst_MainWindowSerial::choosingAPortOpensIt()
     QCOMPARE(m_device->lastSettings.stopBits, QSerialPort::OneAndHalfStop);
 }
 
+void tst_MainWindowSerial::failedOpening_data()
+{
+    QTest::addColumn<bool>("overSerial");
+    QTest::newRow("a peer of the local link stays") << false;
+    QTest::newRow("the serial port's peer is forgotten") << true;
+}
+
 void tst_MainWindowSerial::failedOpening()
 {
+    QFETCH(bool, overSerial);
     makeWindow();
     m_devices->plugIn(QStringLiteral("ttyUSB0"));
+    m_devices->plugIn(QStringLiteral("ttyUSB1"));
     m_device->refusedNames << QStringLiteral("ttyUSB0");
     m_window->timWatchdog_Action();
-    m_window->handleReceived(QStringLiteral("{HiFi}"));
+    if (overSerial) {
+        popup("pumPoort")->setCurrentIndex(1);
+        m_device->feed("{HiFi}");
+    } else {
+        m_window->handleReceived(QStringLiteral("{HiFi}"));
+    }
     popup("pumPoort")->setCurrentIndex(0);
     QCOMPARE(m_window->windowTitle(), QStringLiteral("Opening serial port ttyUSB0 failed"));
     QCOMPARE(popup("pumPoort")->currentIndex(), -1);
     QVERIFY(!serialInUse());
-    QCOMPARE(m_window->connectedTo, QString());
+    QCOMPARE(m_window->connectedTo, overSerial ? QString() : QStringLiteral("{HiFi}"));
 }
 
 void tst_MainWindowSerial::missingSavedPort_data()
@@ -530,14 +545,20 @@ void tst_MainWindowSerial::lostPortIsOpenedAgainWhileWanted()
 void tst_MainWindowSerial::rebuildForgetsOnlyASerialPeer_data()
 {
     QTest::addColumn<bool>("overSerial");
-    QTest::newRow("a peer of the local link stays") << false;
-    QTest::newRow("the serial port's peer is forgotten") << true;
+    QTest::addColumn<bool>("savedRefused");
+    QTest::newRow("a peer of the local link stays") << false << false;
+    QTest::newRow("a peer of the local link stays, the saved port refused") << false << true;
+    QTest::newRow("the serial port's peer is forgotten") << true << false;
 }
 
 void tst_MainWindowSerial::rebuildForgetsOnlyASerialPeer()
 {
     QFETCH(bool, overSerial);
+    QFETCH(bool, savedRefused);
+    if (savedRefused)
+        saveSettings(QStringLiteral("ttyS0"), 8, 2, 0);
     makeWindow();
+    m_device->refusedNames << QStringLiteral("ttyS0");
     clsQMXlocalControl *local = m_window->link().QMXlocalControl.get();
     if (overSerial) {
         m_devices->plugIn(QStringLiteral("ttyUSB0"));
@@ -550,14 +571,15 @@ void tst_MainWindowSerial::rebuildForgetsOnlyASerialPeer()
     }
     QCOMPARE(m_window->connectedTo, QStringLiteral("{Sellamoor}"));
 
-    // An adapter comes (any PC has /dev/ttyS0): the list is rebuilt and the
-    // saved port, none here, is not found.
+    // An adapter comes (any PC has /dev/ttyS0): the list is rebuilt, and the
+    // saved port is not found or cannot be opened.
     m_devices->plugIn(QStringLiteral("ttyS0"));
     m_window->timWatchdog_Action();
     QCOMPARE(popup("pumPoort")->count(), overSerial ? 2 : 1);
     QCOMPARE(m_window->connectedTo, overSerial ? QString() : QStringLiteral("{Sellamoor}"));
     if (!overSerial) {
-        QCOMPARE(m_window->windowTitle(), QStringLiteral("Connected to {Sellamoor} locally"));
+        if (!savedRefused)
+            QCOMPARE(m_window->windowTitle(), QStringLiteral("Connected to {Sellamoor} locally"));
         // A playfield peer still gets the reset, the panel does not reset itself.
         local->commandsToSend.clear();
         m_window->findChild<QAbstractButton *>(QStringLiteral("btnReset"))->click();
