@@ -138,6 +138,9 @@ bool clsQMXlocalControl::exchangeIncoming(TickClock &clock)
     // merely held up by another program still hands them over.
     constexpr int kBeforeOwnBudget = 64;
     int handed = 0;
+    // One "toQMX" a tick: the echoes of its messages are written before the
+    // other program's next file is taken up.
+    bool tookToQMX = false;
     for (;;) {
         if (m_reading && m_readToEnd && commandsReceived.isEmpty() && !finishIncoming())
             return false;
@@ -155,7 +158,10 @@ bool clsQMXlocalControl::exchangeIncoming(TickClock &clock)
             continue;
         }
         if (!m_reading) {
-            switch (openIncoming()) {
+            switch (openIncoming(!tookToQMX)) {
+            case Opening::OpenedToQMX:
+                tookToQMX = true;
+                [[fallthrough]];
             case Opening::Opened:
                 clock.host([this] { m_host.setLinkTitle(kTitleActive); });
                 continue;
@@ -178,7 +184,7 @@ bool clsQMXlocalControl::exchangeIncoming(TickClock &clock)
 // A left-over "tmpToQMX" (the program ended while reading it) is taken up
 // first; then "toQMX", renamed first so that the other program can start a
 // new one while we read this one.
-clsQMXlocalControl::Opening clsQMXlocalControl::openIncoming()
+clsQMXlocalControl::Opening clsQMXlocalControl::openIncoming(bool mayTakeToQMX)
 {
     const ExchangeFile reading = ExchangeFile::inspect(path(kTmpToQMX));
     if (reading.kind == ExchangeFile::Kind::Other) {
@@ -186,7 +192,10 @@ clsQMXlocalControl::Opening clsQMXlocalControl::openIncoming()
         return Opening::Refused;
     }
     accept(kTmpToQMX);
-    if (reading.kind == ExchangeFile::Kind::Missing) {
+    const bool takingToQMX = reading.kind == ExchangeFile::Kind::Missing;
+    if (takingToQMX) {
+        if (!mayTakeToQMX)
+            return Opening::NoFile;
         const ExchangeFile incoming = ExchangeFile::inspect(path(kToQMX));
         if (incoming.kind == ExchangeFile::Kind::Other) {
             refuse(kToQMX, incoming, QStringLiteral("not read; messages are read again once a file replaces it"));
@@ -210,7 +219,7 @@ clsQMXlocalControl::Opening clsQMXlocalControl::openIncoming()
     m_readToEnd = false;
     m_handedUpTo = 0;
     commandsReceived.reset();
-    return Opening::Opened;
+    return takingToQMX ? Opening::OpenedToQMX : Opening::Opened;
 }
 
 bool clsQMXlocalControl::readSlice()

@@ -110,10 +110,11 @@ public:
 
 private:
     class TickClock;
-    enum class Opening { Opened, NoFile, Refused, Failed };
+    enum class Opening { Opened, OpenedToQMX, NoFile, Refused, Failed };
 
     bool exchangeIncoming(TickClock &clock);
-    Opening openIncoming();
+    // mayTakeToQMX false: only a left-over "tmpToQMX" is opened.
+    Opening openIncoming(bool mayTakeToQMX);
     bool readSlice();
     bool finishIncoming();
     void releaseReading();

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -57,6 +58,8 @@ public:
         clsQMXlocalControl *local = m_link.QMXlocalControl.get();
         if (local && local->isActive && LinkProtocol::isEchoed(message))
             local->commandsToSend.append(message);
+        if (afterReceiving)
+            afterReceiving(message);
     }
 
     void setLinkTitle(const QString &title) override { titles << title; }
@@ -67,6 +70,8 @@ public:
     QStringList titles;
     QStringList notices;
     QString connectedTo;
+    // The other program at work while a message is handled.
+    std::function<void(const QString &)> afterReceiving;
 
 private:
     Pelvoran &m_link;
@@ -125,6 +130,7 @@ private slots:
     void tickExchangesWithThePeer();
     void closeAndOpenLocalConnection();
     void serialPortInUseStopsTheTransport();
+    void oneIncomingFileATick();
     void leftOverReadingFileIsTakenUpFirst();
     void failingFileStepEndsTheTickAndKeepsTheQueue_data();
     void failingFileStepEndsTheTickAndKeepsTheQueue();
@@ -362,6 +368,26 @@ void tst_clsQMXlocalControl::serialPortInUseStopsTheTransport()
     QVERIFY(m_local->isActive);
     QVERIFY(m_local->timSyncLocalCommands.isActive());
     QCOMPARE(m_window->sent, QStringList{"?"});
+}
+
+void tst_clsQMXlocalControl::oneIncomingFileATick()
+{
+    activateAndFlushProbe();
+    // A prompt peer writes its next file as soon as the last one was taken up.
+    m_window->afterReceiving = [this](const QString &message) {
+        if (message == QLatin1String("q"))
+            writeFile(QStringLiteral("toQMX"), "l\n");
+    };
+    writeFile(QStringLiteral("toQMX"), "q\n");
+    QCOMPARE(m_local->timWatchdog(), Tick::Completed);
+    // The echo is written while the next file still waits for the next tick.
+    QCOMPARE(m_window->received, QStringList{"q"});
+    QCOMPARE(readFile(QStringLiteral("fromQMX")), lines({"?", "q"}));
+    QVERIFY(QFile::exists(path(QStringLiteral("toQMX"))));
+
+    QCOMPARE(m_local->timWatchdog(), Tick::Completed);
+    QCOMPARE(m_window->received, QStringList({"q", "l"}));
+    QCOMPARE(readFile(QStringLiteral("fromQMX")), lines({"?", "q", "l"}));
 }
 
 void tst_clsQMXlocalControl::leftOverReadingFileIsTakenUpFirst()
