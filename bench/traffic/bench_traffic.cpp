@@ -2,8 +2,8 @@
 // Measures the traffic list as the main window builds it: the same model, view
 // and scroll path, at 1,000,000 rows.
 #include "app/App.h"
-#include "panel/TrafficModel.h"
-#include "panel/TrafficView.h"
+#include "traffic/TrafficModel.h"
+#include "traffic/TrafficView.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "panel/TrafficModel.h"
+#include "traffic/TrafficModel.h"
 
 #include <QStringList>
 

@@ -5,7 +5,7 @@
 #include "link/SerialFakeDeviceList.h"
 #include "link/SerialPtyPair.h"
 #include "link/clsQMXlocalControl.h"
-#include "panel/TrafficModel.h"
+#include "traffic/TrafficModel.h"
 #include "panel/winMain.h"
 #include "prefs/XMLPreferences.h"
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/App.h"
-#include "panel/TrafficModel.h"
+#include "traffic/TrafficModel.h"
 #include "panel/winMain.h"
 #include "tests/panel/TrafficRows.h"
 

@@ -2,7 +2,7 @@
 #include "app/App.h"
 #include "link/clsQMXlocalControl.h"
 #include "panel/OvalButton.h"
-#include "panel/TrafficModel.h"
+#include "traffic/TrafficModel.h"
 #include "panel/winMain.h"
 #include "tests/panel/TrafficRows.h"
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "panel/TrafficModel.h"
-#include "panel/TrafficView.h"
+#include "traffic/TrafficModel.h"
+#include "traffic/TrafficView.h"
 
 #include <QScrollBar>
 #include <QTest>

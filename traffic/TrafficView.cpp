@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "panel/TrafficView.h"
+#include "traffic/TrafficView.h"
 
 #include <QEvent>
 #include <QHeaderView>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "panel/TrafficModel.h"
+#include "traffic/TrafficModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QFont>
