@@ -30,6 +30,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QTimer>
 
@@ -327,7 +328,7 @@ void winMain::connectControl(const Control &control, QWidget *widget)
         connect(button, &QPushButton::clicked, this, [this, command] { partialOpening_Pressed(command); });
         break;
     case Input::Bump:
-        connect(button, &QPushButton::clicked, this, [this, command] { handleReceived(command); });
+        connect(button, &QPushButton::clicked, this, [this, command] { receiveFromPanel(command); });
         break;
     case Input::Clear:
         connect(button, &QPushButton::clicked, this, &winMain::btnClear_Pressed);
@@ -408,6 +409,7 @@ void winMain::opening()
     m_prefs.initialize();
     m_prefs.GetPrefWindow(QStringLiteral("winMain"), this);
     restoreSettingsPopups();
+    restoreTrafficSettings();
     // Its first tick, 3000 ms from now, builds the port list and opens the saved port.
     timWatchdog->start();
 
@@ -440,7 +442,10 @@ void winMain::closing()
 {
     // Every step runs even when one before it failed: a missing shared
     // folder must not cost the user the settings written below.
-    send(Proto::kDisconnect);
+    {
+        const QScopedValueRollback automatic(m_sendingAutomatically, true);
+        send(Proto::kDisconnect);
+    }
     if (clsQMXlocalControl *local = m_link.QMXlocalControl.get())
         local->writeClosingNotice();
     storeSettings();
@@ -462,6 +467,23 @@ void winMain::restoreSettingsPopups()
         if (row >= 0 && row < popup->count())
             popup->setCurrentIndex(int(row));
     }
+}
+
+void winMain::restoreTrafficSettings()
+{
+    // The command line's bound wins over the saved one for this run.
+    qint64 maxRows = m_startOptions.trafficMaxRows.value_or(
+        m_prefs.GetPrefInteger(QStringLiteral("trafficMaxRows"), TrafficStore::kDefaultMaxRows));
+    if (maxRows < 0)
+        maxRows = TrafficStore::kDefaultMaxRows;
+    m_traffic->setMaxRows(maxRows);
+    m_traffic->setTimeColumnShown(m_prefs.GetPrefBoolean(QStringLiteral("trafficTimeColumn"), false));
+}
+
+void winMain::setTrafficTimeColumn(bool shown)
+{
+    m_traffic->setTimeColumnShown(shown);
+    m_prefs.SetPrefBoolean(QStringLiteral("trafficTimeColumn"), shown);
 }
 
 void winMain::storeSettings()
@@ -501,7 +523,14 @@ bool winMain::FileDisconnectlocal_Action()
 
 void winMain::send(const QString &command)
 {
-    m_traffic->addSent(command);
+    // Probes, answers and the closing notice go out on their own; everything
+    // else was the user's doing.
+    const bool automatic = m_sendingAutomatically || Proto::sameText(command, Proto::kProbe);
+    const clsQMXlocalControl *local = m_link.QMXlocalControl.get();
+    const TrafficRow::Link link = m_link.serialDeviceInitialized ? TrafficRow::Link::Serial
+                                  : local && local->isActive    ? TrafficRow::Link::Local
+                                                                : TrafficRow::Link::Panel;
+    list(TrafficRow::Direction::Sent, link, command, automatic ? TrafficRow::Origin::Auto : TrafficRow::Origin::User);
     if (m_link.serialDeviceInitialized) {
         serialUSB->write(command);
         return;
@@ -520,16 +549,35 @@ void winMain::notice(const QString &text)
     m_traffic->addNotice(text);
 }
 
+void winMain::list(TrafficRow::Direction direction, TrafficRow::Link link, const QString &message,
+                   TrafficRow::Origin origin)
+{
+    // Each character one byte on the serial link, UTF-8 on the local link;
+    // the panel's own rows are kept as the local link would carry them.
+    m_traffic->add(direction, link, origin, message,
+                   link == TrafficRow::Link::Serial ? TrafficStore::Bytes::Latin1 : TrafficStore::Bytes::Utf8);
+}
+
 void winMain::handleReceived(const QString &message)
 {
-    listAndInterpret(message);
+    receive(message, TrafficRow::Link::Local);
+}
+
+void winMain::receiveFromPanel(const QString &command)
+{
+    receive(command, TrafficRow::Link::Panel);
+}
+
+void winMain::receive(const QString &message, TrafficRow::Link link)
+{
+    listAndInterpret(message, link);
     if (clsQMXlocalControl *local = m_link.QMXlocalControl.get(); local && local->isActive && Proto::isEchoed(message))
         local->commandsToSend.append(message);
 }
 
-void winMain::listAndInterpret(const QString &message)
+void winMain::listAndInterpret(const QString &message, TrafficRow::Link link)
 {
-    m_traffic->addReceived(message);
+    list(TrafficRow::Direction::Received, link, message);
     interpret(message);
 }
 
@@ -540,6 +588,7 @@ void winMain::interpret(const QString &message)
     } else if (Proto::isBallsCount(message)) {
         stBalnr->setText(QString(Proto::ballsCountCharacter(message)));
     } else if (Proto::sameText(message, Proto::kProbe)) {
+        const QScopedValueRollback answering(m_sendingAutomatically, true);
         send(Proto::kOwnToken);
         if (connectedTo.isEmpty())
             send(Proto::kProbe);
@@ -608,12 +657,12 @@ void winMain::testButton_Pressed(const QString &command)
     if (Proto::isPlayfieldPeer(connectedTo))
         send(command);
     else
-        handleReceived(command);
+        receiveFromPanel(command);
 }
 
 void winMain::partialOpening_Pressed(const QString &command)
 {
-    handleReceived(command);
+    receiveFromPanel(command);
     btnBallboardOpen->click();
 }
 
@@ -647,18 +696,18 @@ void winMain::handleMessage(const QString &message)
 {
     // Messages from the serial link act on the panel as local ones do, but
     // are not echoed onto the local link.
-    listAndInterpret(message);
+    listAndInterpret(message, TrafficRow::Link::Serial);
 }
 
 void winMain::serialFrameReceived(const QString &frame)
 {
-    m_traffic->addReceived(frame);
+    list(TrafficRow::Direction::Received, TrafficRow::Link::Serial, frame);
     peerIdentified(frame, QStringLiteral(" via serialUSB"));
 }
 
 void winMain::serialStarFrameReceived(const QString &frame)
 {
-    m_traffic->addReceived(frame);
+    list(TrafficRow::Direction::Received, TrafficRow::Link::Serial, frame);
 }
 
 void winMain::serialPortLost()
