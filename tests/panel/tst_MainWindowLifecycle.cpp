@@ -91,6 +91,15 @@ void tst_MainWindowLifecycle::closingSendsTheNoticeAfterEverythingQueued()
     QCOMPARE(sentRows().constLast(), QStringLiteral("\\"));
     // Everything reaches the peer once, in order, the notice last.
     QCOMPARE(linesOf(exchange("fromQMX")), (QStringList{"?", "0", ")", "\\"}));
+    // The clicks were the user's; the probe and the closing notice went out on their own.
+    using Origin = TrafficRow::Origin;
+    QList<Origin> origins;
+    const TrafficRows &rows = m_window->trafficModel()->rows();
+    for (qint64 row = 0; row < rows.rowTotal(); ++row) {
+        QCOMPARE(rows.rowAt(row).link, TrafficRow::Link::Local);
+        origins << rows.rowAt(row).origin;
+    }
+    QCOMPARE(origins, (QList<Origin>{Origin::Auto, Origin::User, Origin::User, Origin::Auto}));
     QVERIFY(!local->timSyncLocalCommands.isActive());
     QVERIFY(!m_window->findChild<QTimer *>(QStringLiteral("timWatchdog"))->isActive());
 }

@@ -169,6 +169,15 @@ void tst_PanelInput::commands()
     const auto [actuallySent, actuallyReceived] = listedSince(from);
     QCOMPARE(actuallySent, sent);
     QCOMPARE(actuallyReceived, received);
+    // Sent by the user's hand; received from the panel's own buttons.
+    const TrafficRows &rows = m_window->trafficModel()->rows();
+    for (qint64 row = from; row < rows.rowTotal(); ++row) {
+        const TrafficRow listed = rows.rowAt(row);
+        if (listed.direction == TrafficRow::Direction::Sent)
+            QCOMPARE(listed.origin, TrafficRow::Origin::User);
+        else
+            QCOMPARE(listed.link, TrafficRow::Link::Panel);
+    }
 }
 
 void tst_PanelInput::partialOpeningKeepsHalfTheHoles()
