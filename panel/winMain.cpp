@@ -8,6 +8,7 @@
 #include "link/SerialSystemDeviceList.h"
 #include "link/clsQMXlocalControl.h"
 #include "link/clsSerialUSB.h"
+#include "panel/FramePacer.h"
 #include "panel/OvalButton.h"
 #include "panel/PanelCanvas.h"
 #include "panel/PanelLayout.h"
@@ -82,6 +83,7 @@ winMain::winMain(std::unique_ptr<SerialDevice> serialDevice, std::unique_ptr<Ser
     m_traffic = new TrafficModel(this);
     buildPanel();
     buildMenu();
+    new FramePacer(this);
 
     timWatchdog = new QTimer(this);
     timWatchdog->setObjectName(QStringLiteral("timWatchdog"));
