@@ -134,7 +134,17 @@ inline QByteArray flood(int bytes)
     return out;
 }
 
+// CPU time of the calling thread, in milliseconds.
+inline double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 // The event loop's lag: how late each tick of a repeating 5 ms timer comes.
+// On a busy machine part of it is the time the thread waited for a core; the
+// part the thread itself was working is kept apart (own).
 class LagProbe
 {
 public:
@@ -144,26 +154,35 @@ public:
         m_timer.setInterval(kPeriodMs);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             const auto now = Clock::now();
-            m_late.push_back(std::max(0.0, ms(now - m_last) - kPeriodMs));
+            const double cpu = threadCpuMs();
+            const double late = std::max(0.0, ms(now - m_last) - kPeriodMs);
+            m_late.push_back(late);
+            m_own.push_back(std::min(late, cpu - m_lastCpu));
             m_last = now;
+            m_lastCpu = cpu;
         });
     }
     void start()
     {
         m_late.clear();
+        m_own.clear();
         m_last = Clock::now();
+        m_lastCpu = threadCpuMs();
         m_timer.start();
     }
     void stop() { m_timer.stop(); }
     double p99() const { return percentile(m_late, 99); }
     double max() const { return m_late.empty() ? 0 : *std::max_element(m_late.begin(), m_late.end()); }
-    double median() const { return percentile(m_late, 50); }
+    double ownP99() const { return percentile(m_own, 99); }
+    double ownMax() const { return m_own.empty() ? 0 : *std::max_element(m_own.begin(), m_own.end()); }
 
 private:
     static constexpr int kPeriodMs = 5;
     QTimer m_timer;
     Clock::time_point m_last;
+    double m_lastCpu = 0;
     std::vector<double> m_late;
+    std::vector<double> m_own;
 };
 
 // This process's CPU time, all threads, in seconds.

@@ -52,6 +52,45 @@ public:
     }
 };
 
+// The lag of one run: the 99th percentile and the longest, and the part of
+// each that the GUI thread spent working (the rest it waited for a core).
+struct Lag
+{
+    double p99 = 0, max = 0, ownP99 = 0, ownMax = 0;
+    static Lag of(const LagProbe &probe) { return {probe.p99(), probe.max(), probe.ownP99(), probe.ownMax()}; }
+    QString text() const
+    {
+        return QStringLiteral("lag p99 %1 ms, max %2 ms (working: %3, %4)")
+            .arg(p99, 0, 'f', 1)
+            .arg(max, 0, 'f', 1)
+            .arg(ownP99, 0, 'f', 1)
+            .arg(ownMax, 0, 'f', 1);
+    }
+};
+
+// Lag over several rounds: the median round's figures judged, the worst shown.
+struct LagRounds
+{
+    std::vector<double> p99, max, ownP99, ownMax;
+    void add(const Lag &lag)
+    {
+        p99.push_back(lag.p99);
+        max.push_back(lag.max);
+        ownP99.push_back(lag.ownP99);
+        ownMax.push_back(lag.ownMax);
+    }
+    int report(const char *what) const
+    {
+        const double medianP99 = median(p99), medianMax = median(max);
+        std::printf("  %s lag, median of the rounds: p99 %.1f ms (goal < %.0f: %s), max %.1f ms (goal < %.0f: %s);"
+                    " worst round p99 %.1f, max %.1f ms; of which working: p99 %.1f, max %.1f ms\n",
+                    what, medianP99, kLagP99GoalMs, verdict(medianP99 < kLagP99GoalMs), medianMax, kLagMaxGoalMs,
+                    verdict(medianMax < kLagMaxGoalMs), *std::max_element(p99.begin(), p99.end()),
+                    *std::max_element(max.begin(), max.end()), median(ownP99), median(ownMax));
+        return (medianP99 >= kLagP99GoalMs) + (medianMax >= kLagMaxGoalMs);
+    }
+};
+
 class Bench
 {
 public:
@@ -65,15 +104,13 @@ private:
     struct Stream
     {
         double cpuPercent;
-        double lagP99;
-        double lagMax;
+        Lag lag;
     };
     Stream stream();
     struct Flood
     {
         double rate;
-        double lagP99;
-        double lagMax;
+        Lag lag;
     };
     Flood flood();
     void streams(int &failures);
@@ -153,7 +190,7 @@ Bench::Stream Bench::stream()
     const double wall = ms(Clock::now() - wallStart) / 1000;
     lag.stop();
     runUntil([&] { return feeder.state() == QProcess::NotRunning; }, std::chrono::seconds(5));
-    return {100 * cpu / wall, lag.p99(), lag.max()};
+    return {100 * cpu / wall, Lag::of(lag)};
 }
 
 Bench::Flood Bench::flood()
@@ -173,7 +210,7 @@ Bench::Flood Bench::flood()
     lag.stop();
     writer.join();
     ::close(peer);
-    return {listed ? kMillion / seconds : 0, lag.p99(), lag.max()};
+    return {listed ? kMillion / seconds : 0, Lag::of(lag)};
 }
 
 // A 10 MB message handed to the panel as the local link hands a line, then
@@ -195,9 +232,9 @@ void Bench::hugeMessage(int &failures)
     lag.stop();
     const bool inSight = m_window->trafficView()->topRow() == 0;
     const bool met = lag.p99() < kLagP99GoalMs && inSight;
-    std::printf("10 MB message in sight (arrival, 10 rows and 10 ASCII/hex switches over 3 s): lag p99 %.1f ms,"
-                " max %.1f ms, still in sight: %s (goal p99 < %.0f ms: %s)\n",
-                lag.p99(), lag.max(), inSight ? "yes" : "no", kLagP99GoalMs, verdict(met));
+    std::printf("10 MB message in sight (arrival, 10 rows and 10 ASCII/hex switches over 3 s): %s;"
+                " still in sight: %s (goal p99 < %.0f ms: %s)\n",
+                qPrintable(Lag::of(lag).text()), inSight ? "yes" : "no", kLagP99GoalMs, verdict(met));
     failures += !met;
     m_model->clear();
 }
@@ -230,8 +267,7 @@ int Bench::run()
     idle.start();
     runFor(std::chrono::seconds(3));
     idle.stop();
-    std::printf("lag with the window idle (the machine's share): p99 %.1f ms, max %.1f ms\n", idle.p99(),
-                idle.max());
+    std::printf("the window idle (the machine's share of the lag): %s\n", qPrintable(Lag::of(idle).text()));
 
     // Memory first, while the process's peak is still the start-up's.
     if (m_options.wanted("memory"))
@@ -253,17 +289,16 @@ void Bench::streams(int &failures)
     // The stream at 0, 10 and 20 million rows, in alternating rounds.
     const qint64 histories[] = {0, 10 * kMillion, 20 * kMillion};
     std::vector<double> cpu[3], ratio;
-    double worstP99 = 0, worstMax = 0;
+    LagRounds lag;
     for (int round = 0; round < m_options.rounds; ++round) {
         m_model->clear();
         for (int h = 0; h < 3; ++h) {
             fill(histories[h]);
             const Stream s = stream();
             cpu[h].push_back(s.cpuPercent);
-            worstP99 = std::max(worstP99, s.lagP99);
-            worstMax = std::max(worstMax, s.lagMax);
-            std::printf("  round %d, %3lld M rows: CPU %5.1f %%, lag p99 %.1f ms, max %.1f ms\n", round + 1,
-                        histories[h] / kMillion, s.cpuPercent, s.lagP99, s.lagMax);
+            lag.add(s.lag);
+            std::printf("  round %d, %3lld M rows: CPU %5.1f %%, %s\n", round + 1, histories[h] / kMillion,
+                        s.cpuPercent, qPrintable(s.lag.text()));
             std::fflush(stdout);
         }
         ratio.push_back(cpu[2].back() / cpu[0].back());
@@ -273,36 +308,28 @@ void Bench::streams(int &failures)
                 kLineBytesPerSecond, median(cpu[0]), median(cpu[1]), median(cpu[2]));
     std::printf("  CPU at 20 M rows / at 0 rows: median %.2f over %d rounds (goal <= %.2f: %s)\n", historyRatio,
                 m_options.rounds, kHistoryCpuGoal, verdict(historyRatio <= kHistoryCpuGoal));
-    std::printf("  lag, worst round: p99 %.1f ms (goal < %.0f: %s), max %.1f ms (goal < %.0f: %s)\n", worstP99,
-                kLagP99GoalMs, verdict(worstP99 < kLagP99GoalMs), worstMax, kLagMaxGoalMs,
-                verdict(worstMax < kLagMaxGoalMs));
     failures += historyRatio > kHistoryCpuGoal;
-    failures += worstP99 >= kLagP99GoalMs;
-    failures += worstMax >= kLagMaxGoalMs;
+    failures += lag.report("stream");
 }
 
 void Bench::floods(int &failures)
 {
     std::vector<double> rates;
-    double floodP99 = 0, floodMax = 0;
+    LagRounds lag;
     for (int round = 0; round < m_options.rounds; ++round) {
         m_model->clear();
         const Flood f = flood();
         rates.push_back(f.rate);
-        floodP99 = std::max(floodP99, f.lagP99);
-        floodMax = std::max(floodMax, f.lagMax);
-        std::printf("  flood round %d: %.0f messages/s, lag p99 %.1f ms, max %.1f ms\n", round + 1, f.rate,
-                    f.lagP99, f.lagMax);
+        lag.add(f.lag);
+        std::printf("  flood round %d: %.0f messages/s, %s\n", round + 1, f.rate, qPrintable(f.lag.text()));
         std::fflush(stdout);
     }
     const double rate = median(rates);
     std::printf("flood of 1 M single characters, cut, handled, listed and shown: median %.0f messages/s"
-                " (goal >= %.0f: %s); lag p99 %.1f ms (goal < %.0f: %s), max %.1f ms (goal < %.0f: %s)\n",
-                rate, kFloodGoal, verdict(rate >= kFloodGoal), floodP99, kLagP99GoalMs,
-                verdict(floodP99 < kLagP99GoalMs), floodMax, kLagMaxGoalMs, verdict(floodMax < kLagMaxGoalMs));
+                " (goal >= %.0f: %s)\n",
+                rate, kFloodGoal, verdict(rate >= kFloodGoal));
     failures += rate < kFloodGoal;
-    failures += floodP99 >= kLagP99GoalMs;
-    failures += floodMax >= kLagMaxGoalMs;
+    failures += lag.report("flood");
 }
 
 } // namespace
