@@ -4,6 +4,7 @@
 // or a flood, the event loop's lag, the process's CPU time and memory.
 
 #include <QByteArray>
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -227,6 +228,26 @@ inline bool runUntil(const std::function<bool()> &done, std::chrono::millisecond
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     }
     return true;
+}
+
+// How many alternating rounds, and how long each stream is measured:
+// --rounds N, --seconds S. The caller adds its own options to the parser first.
+struct Rounds
+{
+    int rounds = 5;
+    double seconds = 8;
+};
+
+inline Rounds readRounds(QCommandLineParser &parser, const QStringList &arguments, Rounds defaults)
+{
+    parser.addOption({QStringLiteral("rounds"), QStringLiteral("Alternating rounds."), QStringLiteral("N"),
+                      QString::number(defaults.rounds)});
+    parser.addOption({QStringLiteral("seconds"), QStringLiteral("Seconds each stream is measured."),
+                      QStringLiteral("S"), QString::number(defaults.seconds)});
+    if (!parser.parse(arguments))
+        std::fprintf(stderr, "%s\n", qPrintable(parser.errorText()));
+    return {std::max(1, parser.value(QStringLiteral("rounds")).toInt()),
+            std::max(1.0, parser.value(QStringLiteral("seconds")).toDouble())};
 }
 
 } // namespace TrafficBench

@@ -32,10 +32,8 @@ constexpr double kHistoryCpuGoal = 1.25;
 constexpr double kFloodGoal = 2'000'000;
 constexpr double kBytesPerRowGoal = 12;
 
-struct Options
+struct Options : Rounds
 {
-    int rounds = 5;
-    double seconds = 8;
     QString only;
     bool wanted(const char *part) const { return only.isEmpty() || only == QLatin1String(part); }
 };
@@ -338,15 +336,15 @@ int main(int argc, char *argv[])
 {
     if (argc == 5 && qstrcmp(argv[1], "--feed") == 0)
         return feed(QString::fromLocal8Bit(argv[2]), atoi(argv[3]), atof(argv[4]));
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    QCommandLineParser parser;
+    parser.addOption({QStringLiteral("only"), QStringLiteral("One part: memory, stream, flood or huge."),
+                      QStringLiteral("PART")});
     Options options;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (qstrcmp(argv[i], "--rounds") == 0)
-            options.rounds = std::max(1, atoi(argv[i + 1]));
-        else if (qstrcmp(argv[i], "--seconds") == 0)
-            options.seconds = std::max(1.0, atof(argv[i + 1]));
-        else if (qstrcmp(argv[i], "--only") == 0)
-            options.only = QString::fromLatin1(argv[i + 1]);
-    }
+    static_cast<Rounds &>(options) = readRounds(parser, arguments, {5, 8});
+    options.only = parser.value(QStringLiteral("only"));
     App::prepareProcess();
     App app(argc, argv);
     Bench bench(options);

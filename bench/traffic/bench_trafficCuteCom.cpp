@@ -28,11 +28,9 @@ constexpr int kFloodBytes = 1'000'000;
 // A program still busy with the flood after this long is given up on.
 constexpr double kGiveUpMs = 60'000;
 
-struct Options
+struct Options : Rounds
 {
-    int rounds = 5;
-    double seconds = 15;
-    QString program = QStringLiteral(MARQUELLE_PROGRAM);
+    QString program;
 };
 
 struct Result
@@ -249,15 +247,12 @@ Result measure(Side &side, const Options &options)
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
+    QCommandLineParser parser;
+    parser.addOption({QStringLiteral("program"), QStringLiteral("Another build of the program to measure."),
+                      QStringLiteral("PATH"), QStringLiteral(MARQUELLE_PROGRAM)});
     Options options;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (qstrcmp(argv[i], "--rounds") == 0)
-            options.rounds = std::max(1, atoi(argv[i + 1]));
-        else if (qstrcmp(argv[i], "--seconds") == 0)
-            options.seconds = std::max(1.0, atof(argv[i + 1]));
-        else if (qstrcmp(argv[i], "--program") == 0)
-            options.program = QString::fromLocal8Bit(argv[i + 1]);
-    }
+    static_cast<Rounds &>(options) = readRounds(parser, application.arguments(), {5, 15});
+    options.program = parser.value(QStringLiteral("program"));
     if (CuteComSide::program().isEmpty()) {
         std::printf("side by side with CuteCom: skipped, cutecom is not installed (bench/run.sh installs it)\n");
         return 0;
