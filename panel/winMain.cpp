@@ -453,6 +453,8 @@ void winMain::closing()
     storeSettings();
     m_prefs.WritePrefFile();
     m_closed = true;
+    // Rows listed this turn are announced now (to a log) rather than in a turn that may never come.
+    m_traffic->publish();
     serialUSB->close();
     m_link.serialDeviceInitialized = false;
     timWatchdog->stop();

@@ -89,6 +89,8 @@ void tst_MainWindowLifecycle::closingSendsTheNoticeAfterEverythingQueued()
 
     QVERIFY(m_window->close());
     QCOMPARE(sentRows().constLast(), QStringLiteral("\\"));
+    // Announced at the closing, not in a turn that may never come: a log gets every row.
+    QCOMPARE(m_window->trafficModel()->rowCount(), listedRows(*m_window->trafficModel()));
     // Everything reaches the peer once, in order, the notice last.
     QCOMPARE(linesOf(exchange("fromQMX")), (QStringList{"?", "0", ")", "\\"}));
     // The clicks were the user's; the probe and the closing notice went out on their own.
