@@ -95,7 +95,14 @@ int TrafficView::rowAt(int y) const
 void TrafficView::scrollToNewest()
 {
     setTop(newestTop());
+    syncScrollBar();
     requestFrame();
+}
+
+int TrafficView::frameInterval() const
+{
+    const qreal hz = screen() ? screen()->refreshRate() : 60;
+    return int(std::clamp<qint64>(qRound64(1000 / std::max<qreal>(hz, 1)), 4, 50));
 }
 
 void TrafficView::requestFrame()
@@ -103,9 +110,7 @@ void TrafficView::requestFrame()
     m_framePending = true;
     if (m_frameTimer.isActive())
         return;
-    const qreal hz = screen() ? screen()->refreshRate() : 60;
-    const qint64 interval = std::clamp<qint64>(qRound64(1000 / std::max<qreal>(hz, 1)), 4, 50);
-    const qint64 wait = interval - m_sinceFrame.elapsed();
+    const qint64 wait = frameInterval() - m_sinceFrame.elapsed();
     if (wait <= 0)
         frame();
     else
@@ -117,7 +122,6 @@ void TrafficView::frame()
     m_frameTimer.stop();
     m_framePending = false;
     m_sinceFrame.restart();
-    syncScrollBar();
     viewport()->update();
 }
 
@@ -135,8 +139,11 @@ void TrafficView::syncScrollBar()
 
 void TrafficView::scrollContentsBy(int, int)
 {
-    if (!m_syncing)
-        setTop(verticalScrollBar()->value());
+    // Scrolling to the newest row repaints with the next frame; the user's
+    // scrolling at once.
+    if (m_syncing)
+        return;
+    setTop(verticalScrollBar()->value());
     viewport()->update();
 }
 
@@ -163,6 +170,7 @@ void TrafficView::rowsAboutToBeRemoved(const QModelIndex &parent, int start, int
     else if (m_top >= start)
         m_top = start;
     QAbstractItemView::rowsAboutToBeRemoved(parent, start, end);
+    // The rows go after this returns: the scroll bar follows at the next insertion or frame.
     requestFrame();
 }
 
@@ -175,6 +183,7 @@ void TrafficView::reset()
 {
     QAbstractItemView::reset();
     m_top = 0;
+    syncScrollBar();
     requestFrame();
 }
 
@@ -197,7 +206,7 @@ bool TrafficView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_watchedWindow && event->type() == QEvent::UpdateRequest && m_model) {
         m_model->publish();
-        if (m_framePending)
+        if (m_framePending && m_sinceFrame.elapsed() >= frameInterval())
             frame();
     }
     return QAbstractItemView::eventFilter(watched, event);

@@ -14,8 +14,9 @@ class TrafficModel;
 // update), so its cost does not grow with the list.
 //
 // Every row the model adds brings the newest row into sight, as the bottom
-// row. The rows a flood adds are painted at most once per frame of the screen;
-// whatever was added is published and scrolled to before the window paints.
+// row, and the scroll bar to its end. The rows a flood adds are painted at most
+// once per frame of the screen; whatever was added is published and scrolled
+// to before the window paints, and painted with the next frame.
 //
 // The message columns share the visible width, in the proportion the user last
 // gave them, also while the vertical scroll bar takes its part.
@@ -39,6 +40,7 @@ public:
     void scrollToNewest();
 
     QRect visualRect(const QModelIndex &index) const override;
+    void reset() override;
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
     QModelIndex indexAt(const QPoint &point) const override;
 
@@ -60,7 +62,6 @@ protected slots:
     void rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end) override;
     void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
                      const QList<int> &roles = QList<int>()) override;
-    void reset() override;
     void verticalScrollbarValueChanged(int value) override;
 
 private:
@@ -68,6 +69,8 @@ private:
     int fullRows() const;
     int newestTop() const;
     void setTop(int top);
+    // Milliseconds between two frames of the screen.
+    int frameInterval() const;
     void requestFrame();
     void frame();
     void syncScrollBar();

@@ -280,7 +280,6 @@ void tst_PanelLayout::startState()
     QVERIFY(list);
     QCOMPARE(list->model()->columnCount(), 2);
     QVERIFY(!list->horizontalHeader()->isHidden());
-    QCOMPARE(TrafficView::kRowHeight, 14);
     QCOMPARE(list->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
     QCOMPARE(list->selectionBehavior(), QAbstractItemView::SelectRows);

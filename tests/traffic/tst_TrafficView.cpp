@@ -156,6 +156,9 @@ void tst_TrafficView::oneRowIsSelected()
             rows << index.row();
         return rows;
     };
+    // Rows of 14 pixels.
+    QCOMPARE(m_view->visualRect(m_model->index(1, 0)).height(), 14);
+    QCOMPARE(m_view->visualRect(m_model->index(1, 0)).top() - m_view->visualRect(m_model->index(0, 0)).top(), 14);
     const auto click = [&](int row) {
         QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {},
                           m_view->visualRect(m_model->index(row, TrafficModel::SentColumn)).center());
