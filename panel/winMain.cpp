@@ -9,7 +9,9 @@
 #include "link/clsQMXlocalControl.h"
 #include "link/clsSerialUSB.h"
 #include "panel/FramePacer.h"
+#include "panel/KeyboardPlay.h"
 #include "panel/OvalButton.h"
+#include "panel/PanelAccessible.h"
 #include "panel/PanelCanvas.h"
 #include "panel/PanelLayout.h"
 #include "panel/PanelRectangle.h"
@@ -84,6 +86,9 @@ winMain::winMain(std::unique_ptr<SerialDevice> serialDevice, std::unique_ptr<Ser
     buildPanel();
     buildMenu();
     new FramePacer(this);
+    // Keyboard play and screen readers work the controls the panel has just built.
+    PanelAccessible::attach(this);
+    new KeyboardPlay(this);
 
     timWatchdog = new QTimer(this);
     timWatchdog->setObjectName(QStringLiteral("timWatchdog"));
@@ -117,7 +122,13 @@ void winMain::buildMenu()
     m_menuBar = new MenuBar1(this);
     setMenuBar(m_menuBar);
     // The panel keeps its size below the menu bar.
-    resize(kWidth, kHeight + m_menuBar->sizeHint().height());
+    const int menuHeight = m_menuBar->sizeHint().height();
+    resize(kWidth, kHeight + menuHeight);
+    // Only the height can change. The limits go on the window itself:
+    // QMainWindow hands its central widget's minimum to the window manager,
+    // but not its maximum.
+    setMinimumSize(kWidth, kMinHeight + menuHeight);
+    setMaximumSize(kWidth, kMaxHeight + menuHeight);
     m_menuBar->bind(this, {{"FileConnectlocal", &winMain::FileConnectlocal_Action},
                            {"FileDisconnectlocal", &winMain::FileDisconnectlocal_Action},
                            {"FileConnectUSB", &winMain::FileConnectUSB_Action},
@@ -146,7 +157,8 @@ void winMain::buildMenu()
                                     m_prefs.SetPrefWindow(key, sheet);
                                     if (m_closed)
                                         m_prefs.WritePrefFile();
-                                }});
+                                }},
+        this);
 }
 
 void winMain::MenuBar1_EnableMenuItems()
@@ -228,8 +240,11 @@ QWidget *winMain::createControl(const Control &control, QWidget *parent)
         break;
     case Kind::Label: {
         auto *label = new QLabel(text, parent);
+        // The Disabled group keeps the style's own colour, so that a label on
+        // the disabled cabinet front looks disabled, as its buttons do.
         QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, colourOf(control.colour));
+        palette.setColor(QPalette::Active, QPalette::WindowText, colourOf(control.colour));
+        palette.setColor(QPalette::Inactive, QPalette::WindowText, colourOf(control.colour));
         label->setPalette(palette);
         widget = label;
         break;
@@ -455,6 +470,8 @@ void winMain::closing()
     m_closed = true;
     // Rows listed this turn are announced now (to a log) rather than in a turn that may never come.
     m_traffic->publish();
+    // An open code sheet outlives this window and keeps the program running.
+    m_codesheet->releaseOwner();
     serialUSB->close();
     m_link.serialDeviceInitialized = false;
     timWatchdog->stop();
