@@ -16,9 +16,10 @@ targets=$(cd build-bench && ninja -t targets all | grep -o '^bench_[a-zA-Z_]*' |
 cmake --build build-bench -j "$(nproc)" --target $targets || exit 2
 export QT_QPA_PLATFORM=offscreen
 status=0
+# run BENCHMARK [isolated.sh option]
 run() {
     echo "== $1"
-    ./tests/isolated.sh "build-bench/bench/$1" || status=1
+    ./tests/isolated.sh ${2:-} "build-bench/bench/$1" || status=1
 }
 # With a real window on a virtual X display, painting.
 run_x11() {
@@ -30,6 +31,9 @@ run_x11 traffic/bench_trafficCuteCom
 run startup/bench_startup
 for b in build-bench/bench/local/bench_* build-bench/bench/serial/bench_*; do
     [ -f "$b" ] && [ -x "$b" ] || continue
+    case "$b" in *bench_localLargeFile) continue ;; esac
     run "${b#build-bench/bench/}"
 done
+# The window painting on a real (virtual) X server.
+run local/bench_localLargeFile --x11-openbox
 exit $status

@@ -58,6 +58,7 @@ public:
 
     void send(const QString &command) override;
     void handleReceived(const QString &message) override;
+    void handleReceivedBytes(const QString &message) override;
     void setLinkTitle(const QString &title) override;
     void notice(const QString &text) override;
     void updateSpecialInterface(const QString &name, bool on);
@@ -76,6 +77,8 @@ public:
 
     // The serial port's list, its choice and the watchdog.
     void pumPoort_SelectionChanged(int row);
+    // A row chosen by the user, also the one already selected.
+    void pumPoort_Activated(int row);
     void timWatchdog_Action();
     void updateSerialPorts();
     static QString approvedPortName(const QString &name);
@@ -135,10 +138,11 @@ private:
     void releaseHoles(int first, int step);
     void list(TrafficRow::Direction direction, TrafficRow::Link link, const QString &message,
               TrafficRow::Origin origin = TrafficRow::Origin::Auto);
-    // A message handed to the panel over a link, or by its own test buttons.
-    void receive(const QString &message, TrafficRow::Link link);
+    // A message handed to the panel over a link, or by its own test buttons;
+    // latin1: a local line that was not UTF-8, one character a byte.
+    void receive(const QString &message, TrafficRow::Link link, bool latin1 = false);
     void receiveFromPanel(const QString &command);
-    void listAndInterpret(const QString &message, TrafficRow::Link link);
+    void listAndInterpret(const QString &message, TrafficRow::Link link, bool latin1 = false);
     // A peer named itself: `how` ends the title (" locally", " via serialUSB").
     void peerIdentified(const QString &token, const QString &how);
     void interpret(const QString &message);
@@ -146,6 +150,10 @@ private:
     void serialStarFrameReceived(const QString &frame);
     void serialPortLost();
     void serialOpeningFailed(const QString &name);
+    void serialMessagesDropped(int count);
+    void rebuildPortList();
+    void reopenLostPort(const QStringList &present);
+    void portReopened();
 
     Pelvoran m_link;
     StartOptions m_startOptions;
@@ -185,6 +193,14 @@ private:
     QTimer *timWatchdog = nullptr;
     clsSerialUSB *serialUSB = nullptr;
     std::unique_ptr<SerialDeviceList> m_serialDevices;
-    // The serial port was in use when the application lost the focus.
-    bool m_reopenOnFocus = false;
+    // The port last opened is the one in use: opened again with its settings
+    // when the focus returns and, once lost, at each watchdog tick while its
+    // device is there. "Close Serial port", a failed choice and the closing
+    // of the window end this.
+    bool m_portInUse = false;
+    bool m_applicationActive = true;
+    // The title has said that the lost port is not found.
+    bool m_lossShown = false;
+    // The peer named itself over the serial port, not over the local link.
+    bool m_peerOverSerial = false;
 };
