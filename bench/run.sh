@@ -4,6 +4,13 @@
 set -u
 cd "$(dirname "$0")/.."
 ./tools/install-deps.sh
+# The serial terminal the traffic list is measured against; for the benchmarks only.
+if ! dpkg -s cutecom >/dev/null 2>&1; then
+    sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    { $sudo apt-get update -qq && DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends cutecom; } ||
+        echo "cutecom could not be installed: the side by side with it is skipped"
+fi
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 targets=$(cd build-bench && ninja -t targets all | grep -o '^bench_[a-zA-Z_]*' | sort -u)
 cmake --build build-bench -j "$(nproc)" --target $targets || exit 2
@@ -14,7 +21,13 @@ run() {
     echo "== $1"
     ./tests/isolated.sh ${2:-} "build-bench/bench/$1" || status=1
 }
-run traffic/bench_traffic
+# With a real window on a virtual X display, painting.
+run_x11() {
+    echo "== $1"
+    ./tests/isolated.sh --x11 "build-bench/bench/$1" || status=1
+}
+run_x11 traffic/bench_traffic
+run_x11 traffic/bench_trafficCuteCom
 run startup/bench_startup
 for b in build-bench/bench/local/bench_* build-bench/bench/serial/bench_*; do
     [ -f "$b" ] && [ -x "$b" ] || continue

@@ -280,7 +280,12 @@ void clsQMXlocalControl::handOne(TickClock &clock)
         });
         return;
     }
-    clock.host([&] { m_host.handleReceived(line.text); });
+    clock.host([&] {
+        if (line.utf8)
+            m_host.handleReceived(line.text);
+        else
+            m_host.handleReceivedBytes(line.text);
+    });
 }
 
 // The closing: the lines not handed over yet, read or not, stay in

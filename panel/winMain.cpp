@@ -8,6 +8,7 @@
 #include "link/SerialSystemDeviceList.h"
 #include "link/clsQMXlocalControl.h"
 #include "link/clsSerialUSB.h"
+#include "panel/FramePacer.h"
 #include "panel/KeyboardPlay.h"
 #include "panel/OvalButton.h"
 #include "panel/PanelAccessible.h"
@@ -15,8 +16,8 @@
 #include "panel/PanelLayout.h"
 #include "panel/PanelRectangle.h"
 #include "panel/PressButton.h"
-#include "panel/TrafficModel.h"
-#include "panel/TrafficView.h"
+#include "traffic/TrafficModel.h"
+#include "traffic/TrafficView.h"
 #include "windows/CodeOverlay.h"
 #include "windows/CodesheetSwitch.h"
 #include "windows/MenuBar1.h"
@@ -32,6 +33,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QTimer>
 
@@ -90,6 +92,7 @@ winMain::winMain(std::unique_ptr<SerialDevice> serialDevice, std::unique_ptr<Ser
     m_traffic = new TrafficModel(this);
     buildPanel();
     buildMenu();
+    new FramePacer(this);
     // Keyboard play and screen readers work the controls the panel has just built.
     PanelAccessible::attach(this);
     new KeyboardPlay(this);
@@ -351,7 +354,7 @@ void winMain::connectControl(const Control &control, QWidget *widget)
         connect(button, &QPushButton::clicked, this, [this, command] { partialOpening_Pressed(command); });
         break;
     case Input::Bump:
-        connect(button, &QPushButton::clicked, this, [this, command] { handleReceived(command); });
+        connect(button, &QPushButton::clicked, this, [this, command] { receiveFromPanel(command); });
         break;
     case Input::Clear:
         connect(button, &QPushButton::clicked, this, &winMain::btnClear_Pressed);
@@ -432,6 +435,7 @@ void winMain::opening()
     m_prefs.initialize();
     m_prefs.GetPrefWindow(QStringLiteral("winMain"), this);
     restoreSettingsPopups();
+    restoreTrafficSettings();
     // Its first tick, 3000 ms from now, builds the port list and opens the saved port.
     timWatchdog->start();
 
@@ -464,12 +468,17 @@ void winMain::closing()
 {
     // Every step runs even when one before it failed: a missing shared
     // folder must not cost the user the settings written below.
-    send(Proto::kDisconnect);
+    {
+        const QScopedValueRollback automatic(m_sendingAutomatically, true);
+        send(Proto::kDisconnect);
+    }
     if (clsQMXlocalControl *local = m_link.QMXlocalControl.get())
         local->writeClosingNotice();
     storeSettings();
     m_prefs.WritePrefFile();
     m_closed = true;
+    // Rows listed this turn are announced now (to a log) rather than in a turn that may never come.
+    m_traffic->publish();
     // An open code sheet outlives this window and keeps the program running.
     m_codesheet->releaseOwner();
     // Nothing talks on the port after the window has gone, even when another
@@ -491,6 +500,23 @@ void winMain::restoreSettingsPopups()
         if (row >= 0 && row < popup->count())
             popup->setCurrentIndex(int(row));
     }
+}
+
+void winMain::restoreTrafficSettings()
+{
+    // The command line's bound wins over the saved one for this run.
+    qint64 maxRows = m_startOptions.trafficMaxRows.value_or(
+        m_prefs.GetPrefInteger(QStringLiteral("trafficMaxRows"), TrafficStore::kDefaultMaxRows));
+    if (maxRows < 0)
+        maxRows = TrafficStore::kDefaultMaxRows;
+    m_traffic->setMaxRows(maxRows);
+    m_traffic->setTimeColumnShown(m_prefs.GetPrefBoolean(QStringLiteral("trafficTimeColumn"), false));
+}
+
+void winMain::setTrafficTimeColumn(bool shown)
+{
+    m_traffic->setTimeColumnShown(shown);
+    m_prefs.SetPrefBoolean(QStringLiteral("trafficTimeColumn"), shown);
 }
 
 void winMain::storeSettings()
@@ -530,7 +556,14 @@ bool winMain::FileDisconnectlocal_Action()
 
 void winMain::send(const QString &command)
 {
-    m_traffic->addSent(command);
+    // Probes, answers and the closing notice go out on their own; everything
+    // else was the user's doing.
+    const bool automatic = m_sendingAutomatically || Proto::sameText(command, Proto::kProbe);
+    const clsQMXlocalControl *local = m_link.QMXlocalControl.get();
+    const TrafficRow::Link link = m_link.serialDeviceInitialized ? TrafficRow::Link::Serial
+                                  : local && local->isActive    ? TrafficRow::Link::Local
+                                                                : TrafficRow::Link::Panel;
+    list(TrafficRow::Direction::Sent, link, command, automatic ? TrafficRow::Origin::Auto : TrafficRow::Origin::User);
     if (m_link.serialDeviceInitialized) {
         serialUSB->write(command);
         return;
@@ -549,16 +582,44 @@ void winMain::notice(const QString &text)
     m_traffic->addNotice(text);
 }
 
+void winMain::list(TrafficRow::Direction direction, TrafficRow::Link link, const QString &message,
+                   TrafficRow::Origin origin)
+{
+    // Each character one byte on the serial link, UTF-8 on the local link;
+    // the panel's own rows are kept as the local link would carry them.
+    m_traffic->add(direction, link, origin, message,
+                   link == TrafficRow::Link::Serial ? TrafficStore::Bytes::Latin1 : TrafficStore::Bytes::Utf8);
+}
+
 void winMain::handleReceived(const QString &message)
 {
-    listAndInterpret(message);
+    receive(message, TrafficRow::Link::Local);
+}
+
+void winMain::handleReceivedBytes(const QString &message)
+{
+    receive(message, TrafficRow::Link::Local, true);
+}
+
+void winMain::receiveFromPanel(const QString &command)
+{
+    receive(command, TrafficRow::Link::Panel);
+}
+
+void winMain::receive(const QString &message, TrafficRow::Link link, bool latin1)
+{
+    listAndInterpret(message, link, latin1);
     if (clsQMXlocalControl *local = m_link.QMXlocalControl.get(); local && local->isActive && Proto::isEchoed(message))
         local->commandsToSend.append(message);
 }
 
-void winMain::listAndInterpret(const QString &message)
+void winMain::listAndInterpret(const QString &message, TrafficRow::Link link, bool latin1)
 {
-    m_traffic->addReceived(message);
+    if (latin1)
+        m_traffic->add(TrafficRow::Direction::Received, link, TrafficRow::Origin::Auto, message,
+                       TrafficStore::Bytes::Latin1);
+    else
+        list(TrafficRow::Direction::Received, link, message);
     interpret(message);
 }
 
@@ -569,6 +630,7 @@ void winMain::interpret(const QString &message)
     } else if (Proto::isBallsCount(message)) {
         stBalnr->setText(QString(Proto::ballsCountCharacter(message)));
     } else if (Proto::sameText(message, Proto::kProbe)) {
+        const QScopedValueRollback answering(m_sendingAutomatically, true);
         send(Proto::kOwnToken);
         if (connectedTo.isEmpty())
             send(Proto::kProbe);
@@ -637,12 +699,12 @@ void winMain::testButton_Pressed(const QString &command)
     if (Proto::isPlayfieldPeer(connectedTo))
         send(command);
     else
-        handleReceived(command);
+        receiveFromPanel(command);
 }
 
 void winMain::partialOpening_Pressed(const QString &command)
 {
-    handleReceived(command);
+    receiveFromPanel(command);
     btnBallboardOpen->click();
 }
 
@@ -677,18 +739,18 @@ void winMain::handleMessage(const QString &message)
 {
     // Messages from the serial link act on the panel as local ones do, but
     // are not echoed onto the local link.
-    listAndInterpret(message);
+    listAndInterpret(message, TrafficRow::Link::Serial);
 }
 
 void winMain::serialFrameReceived(const QString &frame)
 {
-    m_traffic->addReceived(frame);
+    list(TrafficRow::Direction::Received, TrafficRow::Link::Serial, frame);
     peerIdentified(frame, kViaSerial);
 }
 
 void winMain::serialStarFrameReceived(const QString &frame)
 {
-    m_traffic->addReceived(frame);
+    list(TrafficRow::Direction::Received, TrafficRow::Link::Serial, frame);
 }
 
 void winMain::serialPortLost()

@@ -5,6 +5,7 @@
 #include "link/LinkHost.h"
 #include "link/Pelvoran.h"
 #include "prefs/XMLPreferences.h"
+#include "traffic/TrafficRow.h"
 #include "windows/Pictures.h"
 
 #include <QMainWindow>
@@ -57,6 +58,7 @@ public:
 
     void send(const QString &command) override;
     void handleReceived(const QString &message) override;
+    void handleReceivedBytes(const QString &message) override;
     void setLinkTitle(const QString &title) override;
     void notice(const QString &text) override;
     void updateSpecialInterface(const QString &name, bool on);
@@ -90,6 +92,9 @@ public:
     Pelvoran &link() { return m_link; }
     XMLPreferences &preferences() { return m_prefs; }
     TrafficModel *trafficModel() const { return m_traffic; }
+    TrafficView *trafficView() const { return lbComm; }
+    // The traffic list's time column, switched by the user: kept in the preferences.
+    void setTrafficTimeColumn(bool shown);
 
     // Details of the serial ports, one entry per row of the port popup.
     QStringList portinfo;
@@ -127,9 +132,17 @@ private:
     void btnAsciiHex_Pressed();
 
     void restoreSettingsPopups();
+    // The traffic list's bound and time column, from the preferences and the command line.
+    void restoreTrafficSettings();
     void storeSettings();
     void releaseHoles(int first, int step);
-    void listAndInterpret(const QString &message);
+    void list(TrafficRow::Direction direction, TrafficRow::Link link, const QString &message,
+              TrafficRow::Origin origin = TrafficRow::Origin::Auto);
+    // A message handed to the panel over a link, or by its own test buttons;
+    // latin1: a local line that was not UTF-8, one character a byte.
+    void receive(const QString &message, TrafficRow::Link link, bool latin1 = false);
+    void receiveFromPanel(const QString &command);
+    void listAndInterpret(const QString &message, TrafficRow::Link link, bool latin1 = false);
     // A peer named itself: `how` ends the title (" locally", " via serialUSB").
     void peerIdentified(const QString &token, const QString &how);
     void interpret(const QString &message);
@@ -154,6 +167,8 @@ private:
     // The closing has written the preferences: a code sheet closed later writes them again.
     bool m_closed = false;
     TrafficModel *m_traffic = nullptr;
+    // Set while the panel sends on its own (answers, the closing notice): those rows are not the user's.
+    bool m_sendingAutomatically = false;
 
     QWidget *m_panel = nullptr;
     QWidget *rectPF = nullptr;

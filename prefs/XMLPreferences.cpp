@@ -177,6 +177,12 @@ qint64 XMLPreferences::GetPrefInteger(const QString &key, qint64 defaultValue) {
     return m_prefs->value(key).toInt64();
 }
 
+bool XMLPreferences::GetPrefBoolean(const QString &key, bool defaultValue) {
+    if (NotInitialized() || !m_prefs->hasKey(key) || !RightType(key, defaultValue))
+        return defaultValue;
+    return m_prefs->value(key).toBool();
+}
+
 void XMLPreferences::SetPrefString(const QString &key, const QString &value) {
     if (NotInitialized() || !RightType(key, value))
         return;

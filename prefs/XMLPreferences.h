@@ -32,6 +32,7 @@ public:
 
     QString GetPrefString(const QString &key, const QString &defaultValue);
     qint64 GetPrefInteger(const QString &key, qint64 defaultValue);
+    bool GetPrefBoolean(const QString &key, bool defaultValue);
     void SetPrefString(const QString &key, const QString &value);
     void SetPrefInteger(const QString &key, qint64 value);
     void SetPrefBoolean(const QString &key, bool value);

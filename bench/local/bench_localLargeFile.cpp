@@ -15,7 +15,7 @@
 #include "app/App.h"
 #include "app/UserFolders.h"
 #include "link/clsQMXlocalControl.h"
-#include "panel/TrafficModel.h"
+#include "traffic/TrafficModel.h"
 #include "panel/winMain.h"
 
 #include <QDir>

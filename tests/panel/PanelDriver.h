@@ -2,7 +2,7 @@
 #pragma once
 
 #include "panel/ControlPress.h"
-#include "panel/TrafficModel.h"
+#include "traffic/TrafficModel.h"
 #include "panel/winMain.h"
 #include "tests/panel/TrafficRows.h"
 

@@ -2,13 +2,14 @@
 #include "app/App.h"
 #include "app/UserFolders.h"
 #include "link/clsQMXlocalControl.h"
-#include "panel/TrafficModel.h"
+#include "traffic/TrafficModel.h"
 #include "panel/winMain.h"
 #include "tests/panel/TrafficRows.h"
 
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QTest>
 #include <QTimer>
 
@@ -24,6 +25,7 @@ private slots:
     void closingSendsTheNoticeAfterEverythingQueued();
     void closingWithoutTheSharedFolderStillStopsTheLink();
     void localConnectionActions();
+    void localLinesKeepTheirBytes();
 
 private:
     static QString exchange(const char *file) { return QDir(UserFolders::exchangeFolder()).filePath(QLatin1String(file)); }
@@ -89,8 +91,19 @@ void tst_MainWindowLifecycle::closingSendsTheNoticeAfterEverythingQueued()
 
     QVERIFY(m_window->close());
     QCOMPARE(sentRows().constLast(), QStringLiteral("\\"));
+    // Announced at the closing, not in a turn that may never come: a log gets every row.
+    QCOMPARE(m_window->trafficModel()->rowCount(), listedRows(*m_window->trafficModel()));
     // Everything reaches the peer once, in order, the notice last.
     QCOMPARE(linesOf(exchange("fromQMX")), (QStringList{"?", "0", ")", "\\"}));
+    // The clicks were the user's; the probe and the closing notice went out on their own.
+    using Origin = TrafficRow::Origin;
+    QList<Origin> origins;
+    const TrafficRows &rows = m_window->trafficModel()->rows();
+    for (qint64 row = 0; row < rows.rowTotal(); ++row) {
+        QCOMPARE(rows.rowAt(row).link, TrafficRow::Link::Local);
+        origins << rows.rowAt(row).origin;
+    }
+    QCOMPARE(origins, (QList<Origin>{Origin::Auto, Origin::User, Origin::User, Origin::Auto}));
     QVERIFY(!local->timSyncLocalCommands.isActive());
     QVERIFY(!m_window->findChild<QTimer *>(QStringLiteral("timWatchdog"))->isActive());
 }
@@ -103,6 +116,35 @@ void tst_MainWindowLifecycle::closingWithoutTheSharedFolderStillStopsTheLink()
     QCOMPARE(sentRows().constLast(), QStringLiteral("\\"));
     QVERIFY(!QDir(UserFolders::exchangeFolder()).exists());
     QVERIFY(!m_window->link().QMXlocalControl->timSyncLocalCommands.isActive());
+}
+
+void tst_MainWindowLifecycle::localLinesKeepTheirBytes()
+{
+    QVERIFY(QDir().mkpath(UserFolders::exchangeFolder()));
+    start();
+    clsQMXlocalControl *local = m_window->link().QMXlocalControl.get();
+    local->timWatchdog();
+    // A euro sign, a balls byte written raw and the same character written as UTF-8.
+    QFile incoming(exchange("toQMX"));
+    QVERIFY(incoming.open(QIODevice::WriteOnly));
+    incoming.write("\xE2\x82\xAC\n\xB3\n\xC2\xB3\n");
+    incoming.close();
+    local->timWatchdog();
+
+    const TrafficRows &rows = m_window->trafficModel()->rows();
+    QList<QByteArray> received;
+    QStringList texts;
+    for (qint64 row = 0; row < rows.rowTotal(); ++row) {
+        const TrafficRow r = rows.rowAt(row);
+        if (r.direction == TrafficRow::Direction::Received) {
+            received << r.bytes;
+            texts << r.text;
+        }
+    }
+    QCOMPARE(received, (QList<QByteArray>{"\xE2\x82\xAC", "\xB3", "\xC2\xB3"}));
+    QCOMPARE(texts, (QStringList{QString(QChar(0x20AC)), QString(QChar(0xB3)), QString(QChar(0xB3))}));
+    // Both spellings of the balls byte are the same message.
+    QCOMPARE(m_window->findChild<QLabel *>(QStringLiteral("stBalnr"))->text(), QStringLiteral("3"));
 }
 
 void tst_MainWindowLifecycle::localConnectionActions()

@@ -5,6 +5,7 @@
 #include "prefs/PrefDictionary.h"
 #include "prefs/XMLDictionary.h"
 #include "prefs/XMLPreferences.h"
+#include "traffic/TrafficModel.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -25,6 +26,7 @@ private slots:
     void closingWithoutAPortKeepsTheSavedOne();
     void closingWritesTheKeysInOrder();
     void savedSettingsReachThePopupsAtOpening();
+    void trafficListSettings();
     void hugeSavedSizeFitsTheScreen();
 
 private:
@@ -144,6 +146,41 @@ void tst_MainWindowPrefs::savedSettingsReachThePopupsAtOpening()
     QCOMPARE(popup(window, "pumBaud")->currentIndex(), 15);
     QCOMPARE(popup(window, "pumParity")->currentIndex(), 0);
     QCOMPARE(popup(window, "pumStopbits")->currentIndex(), 0);
+}
+
+void tst_MainWindowPrefs::trafficListSettings()
+{
+    {
+        winMain first;
+        first.opening();
+        // No time column and 50 million rows by default.
+        QCOMPARE(first.trafficModel()->columnCount(), 2);
+        QCOMPARE(first.trafficModel()->rows().maxRows(), 50'000'000);
+        first.setTrafficTimeColumn(true);
+        QCOMPARE(first.trafficModel()->columnCount(), 3);
+        // As a user would write it into the file.
+        first.preferences().SetPrefInteger(QStringLiteral("trafficMaxRows"), 1000);
+        first.close();
+    }
+    {
+        winMain second;
+        second.opening();
+        QCOMPARE(second.trafficModel()->columnCount(), 3);
+        QCOMPARE(second.trafficModel()->rows().maxRows(), 1000);
+        second.setTrafficTimeColumn(false);
+        second.close();
+    }
+    // The command line's bound wins for its run, and is not saved.
+    winMain third;
+    StartOptions options;
+    options.trafficMaxRows = 0;
+    third.setStartOptions(options);
+    third.opening();
+    QCOMPARE(third.trafficModel()->columnCount(), 2);
+    QCOMPARE(third.trafficModel()->rows().maxRows(), 0);
+    third.close();
+    QCOMPARE(stored()->value(QStringLiteral("trafficMaxRows")).toInt64(), 1000);
+    QCOMPARE(stored()->value(QStringLiteral("trafficTimeColumn")).toBool(), false);
 }
 
 // A damaged or hostile entry cannot make a window larger than the screen,

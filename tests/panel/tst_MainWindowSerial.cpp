@@ -6,10 +6,9 @@
 #include "link/SerialPtyPair.h"
 #include "link/clsQMXlocalControl.h"
 #include "link/clsSerialUSB.h"
-#include "panel/TrafficModel.h"
 #include "panel/winMain.h"
 #include "prefs/XMLPreferences.h"
-
+#include "traffic/TrafficModel.h"
 #include "tests/panel/TrafficRows.h"
 
 #include <QAbstractButton>
@@ -377,6 +376,7 @@ void tst_MainWindowSerial::theWholeProtocolRunsOverTheLine()
     clsQMXlocalControl *local = m_window->link().QMXlocalControl.get();
     local->update(); // stopped, a serial port being in use
     QVERIFY(!local->isActive);
+    const qint64 from = listedRows(*m_window->trafficModel());
 
     // A run of probes is answered once, with a probe of our own while no peer is known.
     m_device->feed("???");
@@ -392,8 +392,30 @@ void tst_MainWindowSerial::theWholeProtocolRunsOverTheLine()
     m_device->feed(QByteArray("\xB3", 1));
     QCOMPARE(m_window->findChild<QLabel *>(QStringLiteral("stBalnr"))->text(), QStringLiteral("3"));
     m_device->feed("* note *");
-    const TrafficModel *m = m_window->trafficModel();
-    QCOMPARE(m->data(m->index(m->rowCount() - 1, 0), Qt::UserRole).toString(), QStringLiteral("* note *"));
+
+    // Each row records the link, who caused a sent row, and the bytes as they crossed the line.
+    using D = TrafficRow::Direction;
+    using O = TrafficRow::Origin;
+    const struct {
+        D direction;
+        O origin;
+        QByteArray bytes;
+    } expected[] = {
+        {D::Received, O::Auto, "?"},         {D::Sent, O::Auto, "{Dovrenkast}"}, {D::Sent, O::Auto, "?"},
+        {D::Received, O::Auto, "{Sellamoor}"}, {D::Received, O::Auto, "?"},        {D::Sent, O::Auto, "{Dovrenkast}"},
+        {D::Sent, O::User, "q"},             {D::Received, O::Auto, "\xB3"},     {D::Received, O::Auto, "* note *"},
+    };
+    const TrafficRows &rows = m_window->trafficModel()->rows();
+    QCOMPARE(rows.rowTotal() - from, qint64(std::size(expected)));
+    for (qint64 i = 0; i < qint64(std::size(expected)); ++i) {
+        const TrafficRow row = rows.rowAt(from + i);
+        QCOMPARE(row.direction, expected[i].direction);
+        QCOMPARE(row.link, TrafficRow::Link::Serial);
+        if (row.direction == D::Sent)
+            QCOMPARE(row.origin, expected[i].origin);
+        QCOMPARE(row.bytes, expected[i].bytes);
+        QCOMPARE(row.text, QString::fromLatin1(expected[i].bytes));
+    }
     m_device->feed("\\");
     QCOMPARE(m_window->windowTitle(), QStringLiteral("Connection with {Sellamoor} closed"));
     QCOMPARE(m_window->connectedTo, QString());
@@ -413,11 +435,11 @@ void tst_MainWindowSerial::closeSerialPortDetaches()
     QVERIFY(!serialInUse());
     // The port stays open, but nothing received is answered and nothing is probed.
     QVERIFY(m_device->isOpen());
-    const int rows = m_window->trafficModel()->rowCount();
+    const qint64 rows = listedRows(*m_window->trafficModel());
     m_device->feed("?");
     m_window->timWatchdog_Action();
     QCOMPARE(takeWritten(), QByteArray());
-    QCOMPARE(m_window->trafficModel()->rowCount(), rows);
+    QCOMPARE(listedRows(*m_window->trafficModel()), rows);
     // Focus loss and return do not bring it back.
     m_window->applicationDeactivated();
     m_window->applicationActivated();

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/App.h"
-#include "panel/TrafficModel.h"
+#include "traffic/TrafficModel.h"
 #include "panel/winMain.h"
 #include "tests/panel/TrafficRows.h"
 
@@ -28,7 +28,7 @@ private:
     QWidget *control(const QString &name) const { return m_window->findChild<QWidget *>(name); }
     QPoint inWindow(QWidget *w, QPoint local) const { return w->mapTo(m_window, local); }
     // Messages listed since row `from`: sent ones and received ones, each as one string.
-    QPair<QStringList, QStringList> listedSince(int from) const;
+    QPair<QStringList, QStringList> listedSince(qint64 from) const;
 
     winMain *m_window = nullptr;
 };
@@ -46,7 +46,7 @@ void tst_PanelInput::cleanup()
     m_window = nullptr;
 }
 
-QPair<QStringList, QStringList> tst_PanelInput::listedSince(int from) const
+QPair<QStringList, QStringList> tst_PanelInput::listedSince(qint64 from) const
 {
     const TrafficModel &model = *m_window->trafficModel();
     return {listedMessages(model, TrafficModel::SentColumn, from),
@@ -135,7 +135,7 @@ void tst_PanelInput::commands()
 
     QWidget *w = control(name);
     QVERIFY(w);
-    const int from = m_window->trafficModel()->rowCount();
+    const qint64 from = listedRows(*m_window->trafficModel());
     QWindow *window = m_window->windowHandle();
     const QPoint centre = w->rect().center();
     switch (action) {
@@ -169,6 +169,15 @@ void tst_PanelInput::commands()
     const auto [actuallySent, actuallyReceived] = listedSince(from);
     QCOMPARE(actuallySent, sent);
     QCOMPARE(actuallyReceived, received);
+    // Sent by the user's hand; received from the panel's own buttons.
+    const TrafficRows &rows = m_window->trafficModel()->rows();
+    for (qint64 row = from; row < rows.rowTotal(); ++row) {
+        const TrafficRow listed = rows.rowAt(row);
+        if (listed.direction == TrafficRow::Direction::Sent)
+            QCOMPARE(listed.origin, TrafficRow::Origin::User);
+        else
+            QCOMPARE(listed.link, TrafficRow::Link::Panel);
+    }
 }
 
 void tst_PanelInput::partialOpeningKeepsHalfTheHoles()
@@ -186,7 +195,7 @@ void tst_PanelInput::partialOpeningKeepsHalfTheHoles()
 
     // With the cabinet front disabled, holes take no clicks.
     control(QStringLiteral("rectPF"))->setEnabled(false);
-    const int from = m_window->trafficModel()->rowCount();
+    const qint64 from = listedRows(*m_window->trafficModel());
     QTest::mouseClick(control(QStringLiteral("btnHole(2)")), Qt::LeftButton);
     QCOMPARE(listedSince(from).first, QStringList());
 }
@@ -196,6 +205,7 @@ void tst_PanelInput::trafficButtonsSwitchAndClearTheList()
     auto *asciiHex = qobject_cast<QAbstractButton *>(control(QStringLiteral("btnAsciiHex")));
     QVERIFY(asciiHex);
     QTest::mouseClick(control(QStringLiteral("btnR")), Qt::LeftButton);
+    QCoreApplication::processEvents();
     const TrafficModel *model = m_window->trafficModel();
     const int row = model->rowCount() - 1;
     // Pressed and released: "r", then "^".

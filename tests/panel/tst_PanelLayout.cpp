@@ -3,13 +3,13 @@
 #include "panel/PanelAccessible.h"
 #include "panel/PanelLayout.h"
 #include "panel/winMain.h"
+#include "traffic/TrafficView.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
-#include <QTableView>
 #include <QTest>
 
 // The panel checked against the layout as the design gives it, written out
@@ -286,13 +286,13 @@ void tst_PanelLayout::startState()
         QCOMPARE(popup->currentIndex(), p.selected);
     }
 
-    auto *list = qobject_cast<QTableView *>(control("lbComm"));
+    auto *list = qobject_cast<TrafficView *>(control("lbComm"));
+    QVERIFY(list);
     QCOMPARE(list->model()->columnCount(), 2);
     QVERIFY(!list->horizontalHeader()->isHidden());
-    QCOMPARE(list->verticalHeader()->defaultSectionSize(), 14);
     QCOMPARE(list->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
-    QVERIFY(!list->showGrid());
+    QCOMPARE(list->selectionBehavior(), QAbstractItemView::SelectRows);
     auto *hex = qobject_cast<QAbstractButton *>(control("btnAsciiHex"));
     QVERIFY(hex->isCheckable());
     QVERIFY(!hex->isChecked());

@@ -2,7 +2,7 @@
 #include "app/App.h"
 #include "link/clsQMXlocalControl.h"
 #include "panel/OvalButton.h"
-#include "panel/TrafficModel.h"
+#include "traffic/TrafficModel.h"
 #include "panel/winMain.h"
 #include "tests/panel/TrafficRows.h"
 
@@ -181,11 +181,17 @@ void tst_PanelResponse::everyMessageIsListedFirst()
 {
     // The probe's answers come after the probe's own row.
     m_window->handleReceived(QStringLiteral("?"));
-    const TrafficModel *m = m_window->trafficModel();
-    QCOMPARE(m->rowCount(), 3);
-    QCOMPARE(m->data(m->index(0, 0), Qt::UserRole).toString(), QStringLiteral("?"));
-    QCOMPARE(m->data(m->index(1, 1), Qt::UserRole).toString(), QStringLiteral("{Dovrenkast}"));
-    QCOMPARE(m->data(m->index(2, 1), Qt::UserRole).toString(), QStringLiteral("?"));
+    const TrafficModel &m = *m_window->trafficModel();
+    QCOMPARE(listedMessages(m, TrafficModel::ReceivedColumn), QStringList{"?"});
+    QCOMPARE(listedMessages(m, TrafficModel::SentColumn), (QStringList{"{Dovrenkast}", "?"}));
+    QCOMPARE(m.rows().rowAt(0).direction, TrafficRow::Direction::Received);
+    // The rows become the list's rows together, at the end of the event-loop turn.
+    QCOMPARE(m.rowCount(), 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(m.rowCount(), 3);
+    QCOMPARE(m.data(m.index(0, 0), Qt::UserRole).toString(), QStringLiteral("?"));
+    QCOMPARE(m.data(m.index(1, 1), Qt::UserRole).toString(), QStringLiteral("{Dovrenkast}"));
+    QCOMPARE(m.data(m.index(2, 1), Qt::UserRole).toString(), QStringLiteral("?"));
 }
 
 void tst_PanelResponse::echoesGoToAnActiveLocalLink()

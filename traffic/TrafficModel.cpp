@@ -1,0 +1,213 @@
+// SPDX-License-Identifier: MIT
+#include "traffic/TrafficModel.h"
+
+#include "traffic/TrafficText.h"
+
+#include <QDateTime>
+#include <QFont>
+
+using Direction = TrafficRow::Direction;
+
+TrafficModel::TrafficModel(QObject *parent)
+    : QAbstractTableModel(parent), m_clock([] { return QDateTime::currentMSecsSinceEpoch(); })
+{
+}
+
+void TrafficModel::add(TrafficRow::Direction direction, TrafficRow::Link link, TrafficRow::Origin origin,
+                       const QString &text, TrafficStore::Bytes bytes)
+{
+    m_store.append(m_clock(), direction, link, origin, text, bytes);
+    stored();
+}
+
+void TrafficModel::add(TrafficRow row)
+{
+    row.time = m_clock();
+    m_store.append(row);
+    stored();
+}
+
+void TrafficModel::addReceived(const QString &message)
+{
+    add(Direction::Received, TrafficRow::Link::Panel, TrafficRow::Origin::Auto, message, TrafficStore::Bytes::Utf8);
+}
+
+void TrafficModel::addSent(const QString &command)
+{
+    add(Direction::Sent, TrafficRow::Link::Panel, TrafficRow::Origin::User, command, TrafficStore::Bytes::Utf8);
+}
+
+void TrafficModel::addNotice(const QString &text)
+{
+    add(Direction::Notice, TrafficRow::Link::Panel, TrafficRow::Origin::Auto, text, TrafficStore::Bytes::None);
+}
+
+void TrafficModel::stored()
+{
+    if (m_store.overBound())
+        dropOldRows();
+    if (m_publishPosted)
+        return;
+    m_publishPosted = true;
+    QMetaObject::invokeMethod(this, &TrafficModel::publish, Qt::QueuedConnection);
+}
+
+void TrafficModel::publish()
+{
+    m_publishPosted = false;
+    const qint64 end = m_store.endSerial();
+    if (end == m_publishedEnd)
+        return;
+    const int first = rowCount();
+    const int last = first + int(end - m_publishedEnd) - 1;
+    beginInsertRows({}, first, last);
+    m_publishedEnd = end;
+    endInsertRows();
+    emit rowsListed(first, last);
+}
+
+void TrafficModel::dropOldRows()
+{
+    // The rows to go are announced first, and the notice row stands at the
+    // top before they go, so every step is a plain insertion or removal.
+    publish();
+    if (!m_noticeShown) {
+        beginInsertRows({}, 0, 0);
+        m_noticeShown = true;
+        endInsertRows();
+    }
+    const int dropped = int(m_store.rowsOverBound());
+    beginRemoveRows({}, 1, dropped);
+    m_store.dropOldestChunks(m_clock());
+    endRemoveRows();
+    m_noticeDropped = m_store.droppedRows();
+    const QModelIndex notice = index(0, ReceivedColumn);
+    emit dataChanged(notice, notice.siblingAtColumn(columnCount() - 1));
+}
+
+void TrafficModel::clear()
+{
+    publish();
+    if (m_store.rowTotal() == 0)
+        return;
+    beginResetModel();
+    m_store.clear();
+    m_publishedEnd = m_store.endSerial();
+    m_noticeShown = false;
+    m_noticeDropped = 0;
+    endResetModel();
+}
+
+void TrafficModel::setHexMode(bool hex)
+{
+    m_hexEnd = hex ? m_store.endSerial() : 0;
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, SentColumn), {Qt::DisplayRole});
+}
+
+void TrafficModel::setTimeColumnShown(bool shown)
+{
+    if (shown == m_timeColumn)
+        return;
+    if (shown)
+        beginInsertColumns({}, TimeColumn, TimeColumn);
+    else
+        beginRemoveColumns({}, TimeColumn, TimeColumn);
+    m_timeColumn = shown;
+    if (shown)
+        endInsertColumns();
+    else
+        endRemoveColumns();
+}
+
+void TrafficModel::setMaxRows(qint64 maxRows)
+{
+    m_store.setMaxRows(maxRows);
+    if (m_store.overBound())
+        dropOldRows();
+}
+
+TrafficRow TrafficModel::droppedNotice() const
+{
+    TrafficRow notice = m_store.droppedNotice();
+    notice.text = TrafficStore::droppedNoticeText(m_noticeDropped);
+    return notice;
+}
+
+TrafficRow TrafficModel::rowAt(int row) const
+{
+    if (m_noticeShown && row == 0)
+        return droppedNotice();
+    return m_store.rowAtSerial(serialOfRow(row));
+}
+
+int TrafficModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_publishedEnd - m_store.firstSerial()) + (m_noticeShown ? 1 : 0);
+}
+
+int TrafficModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : (m_timeColumn ? 3 : 2);
+}
+
+QVariant TrafficModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const bool isDroppedNotice = m_noticeShown && index.row() == 0;
+    TrafficStore::Shown row;
+    if (isDroppedNotice) {
+        const TrafficRow notice = droppedNotice();
+        row.time = notice.time;
+        row.direction = notice.direction;
+        row.text = notice.text;
+    } else {
+        row = m_store.shownAtSerial(serialOfRow(index.row()));
+    }
+    if (index.column() == TimeColumn)
+        return role == Qt::DisplayRole ? QVariant(TrafficText::clockTime(row.time)) : QVariant();
+
+    const bool notice = row.direction == Direction::Notice;
+    const bool ownCell = (index.column() == SentColumn) == (row.direction == Direction::Sent);
+    switch (role) {
+    case Qt::DisplayRole:
+        if (!ownCell)
+            return QString();
+        if (notice)
+            return QString(u'\u00AB') + TrafficText::shown(row.text, false) + u'\u00BB';
+        return TrafficText::shown(row.text, !row.text.isEmpty() && serialOfRow(index.row()) < m_hexEnd);
+    case Qt::UserRole:
+        return ownCell && !notice ? QVariant(row.text) : QVariant();
+    case NoticeRole:
+        return ownCell && notice;
+    case Qt::FontRole:
+        if (ownCell && notice) {
+            QFont italic;
+            italic.setItalic(true);
+            return italic;
+        }
+        return {};
+    default:
+        return {};
+    }
+}
+
+QVariant TrafficModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    switch (section) {
+    case ReceivedColumn:
+        return QStringLiteral("Backglass -> Playfield");
+    case SentColumn:
+        return QStringLiteral("Playfield -> Backglass");
+    default:
+        return QStringLiteral("Time");
+    }
+}
+
+Qt::ItemFlags TrafficModel::flags(const QModelIndex &index) const
+{
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren : Qt::NoItemFlags;
+}
