@@ -1,0 +1,256 @@
+// SPDX-License-Identifier: MIT
+#include "traffic/TrafficLogWriter.h"
+
+#include "traffic/TrafficLogFormat.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QSaveFile>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// The writer wakes before its period when this many rows wait, so that a
+// flood is written in pieces rather than held.
+constexpr qsizetype kWakeRows = 64 * 1024;
+// Formatted lines go to the file in pieces of about this size.
+constexpr qsizetype kWriteChunk = 1024 * 1024;
+// The destructor's wait for the last rows.
+constexpr std::chrono::milliseconds kClosingWait{3000};
+
+qint64 weight(const TrafficRow &row)
+{
+    return 64 + row.bytes.size() + 2 * row.text.size();
+}
+
+} // namespace
+
+struct TrafficLogWriter::Shared {
+    QString path;
+    Target target;
+    qsizetype maxPendingRows;
+
+    mutable std::mutex lock;
+    std::condition_variable wake;
+    std::condition_variable doneChanged;
+    std::vector<TrafficRow> rows;
+    qint64 pendingBytes = 0;
+    qint64 lost = 0;
+    bool finishing = false;
+    bool cancelled = false;
+    bool done = false;
+    QString error;
+    QByteArray memory;
+
+    std::atomic<qint64> written{0};
+    // Set once the file failed: rows are no longer taken.
+    std::atomic<bool> failed{false};
+};
+
+TrafficLogWriter::TrafficLogWriter(const QString &path, Target target, qsizetype maxPendingRows)
+    : m_shared(std::make_shared<Shared>())
+{
+    m_shared->path = path;
+    m_shared->target = target;
+    m_shared->maxPendingRows = maxPendingRows;
+    std::thread(&TrafficLogWriter::run, m_shared).detach();
+}
+
+TrafficLogWriter::~TrafficLogWriter()
+{
+    finishAndWait(kClosingWait);
+}
+
+void TrafficLogWriter::append(const TrafficRow &row)
+{
+    Shared &s = *m_shared;
+    if (s.failed.load(std::memory_order_relaxed))
+        return;
+    std::lock_guard guard(s.lock);
+    if (s.finishing)
+        return;
+    if (qsizetype(s.rows.size()) >= s.maxPendingRows || s.pendingBytes >= kMaxPendingBytes) {
+        ++s.lost;
+        return;
+    }
+    s.rows.push_back(row);
+    s.pendingBytes += weight(row);
+    if (s.rows.size() == size_t(kWakeRows))
+        s.wake.notify_one();
+}
+
+void TrafficLogWriter::append(std::vector<TrafficRow> &&rows)
+{
+    Shared &s = *m_shared;
+    std::lock_guard guard(s.lock);
+    if (s.finishing || s.failed)
+        return;
+    for (TrafficRow &row : rows) {
+        s.pendingBytes += weight(row);
+        s.rows.push_back(std::move(row));
+    }
+    rows.clear();
+    s.wake.notify_one();
+}
+
+qsizetype TrafficLogWriter::pendingRows() const
+{
+    std::lock_guard guard(m_shared->lock);
+    return qsizetype(m_shared->rows.size());
+}
+
+qint64 TrafficLogWriter::rowsWritten() const
+{
+    return m_shared->written.load();
+}
+
+void TrafficLogWriter::finish()
+{
+    std::lock_guard guard(m_shared->lock);
+    m_shared->finishing = true;
+    m_shared->wake.notify_one();
+}
+
+bool TrafficLogWriter::finishAndWait(std::chrono::milliseconds limit)
+{
+    finish();
+    return waitDone(limit);
+}
+
+void TrafficLogWriter::cancel()
+{
+    std::lock_guard guard(m_shared->lock);
+    m_shared->cancelled = true;
+    m_shared->finishing = true;
+    m_shared->wake.notify_one();
+}
+
+bool TrafficLogWriter::waitDone(std::chrono::milliseconds limit)
+{
+    std::unique_lock guard(m_shared->lock);
+    return m_shared->doneChanged.wait_for(guard, limit, [this] { return m_shared->done; });
+}
+
+bool TrafficLogWriter::isDone() const
+{
+    std::lock_guard guard(m_shared->lock);
+    return m_shared->done;
+}
+
+QString TrafficLogWriter::error() const
+{
+    std::lock_guard guard(m_shared->lock);
+    return m_shared->error;
+}
+
+QByteArray TrafficLogWriter::takeMemory()
+{
+    std::lock_guard guard(m_shared->lock);
+    return m_shared->done ? std::exchange(m_shared->memory, {}) : QByteArray();
+}
+
+// The writer thread: everything it touches of the file lives here.
+void TrafficLogWriter::run(std::shared_ptr<Shared> shared)
+{
+    Shared &s = *shared;
+    std::unique_ptr<QFileDevice> file;
+    QString failure;
+    if (s.target == Target::Append) {
+        auto log = std::make_unique<QFile>(s.path);
+        if (log->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+            if (log->size() == 0 && log->write(kHeader) != kHeader.size())
+                failure = log->errorString();
+            file = std::move(log);
+        } else {
+            failure = log->errorString();
+        }
+    } else if (s.target == Target::Replace) {
+        auto saved = std::make_unique<QSaveFile>(s.path);
+        if (saved->open(QIODevice::WriteOnly)) {
+            if (saved->write(kHeader) != kHeader.size())
+                failure = saved->errorString();
+            file = std::move(saved);
+        } else {
+            failure = saved->errorString();
+        }
+    }
+
+    TrafficLogFormat format;
+    QByteArray out;
+    out.reserve(kWriteChunk + 64 * 1024);
+    std::vector<TrafficRow> rows;
+    bool finishing = false;
+    bool cancelled = false;
+    const auto put = [&](bool all) {
+        if (out.isEmpty() || (!all && out.size() < kWriteChunk))
+            return;
+        if (s.target == Target::Memory)
+            s.memory += out;
+        else if (failure.isEmpty() && file->write(out) != out.size())
+            failure = file->errorString();
+        out.resize(0);
+    };
+
+    while (failure.isEmpty() && !cancelled && !finishing) {
+        qint64 lost = 0;
+        {
+            std::unique_lock guard(s.lock);
+            s.wake.wait_for(guard, kWritePeriod,
+                            [&s] { return s.finishing || s.rows.size() >= size_t(kWakeRows); });
+            rows.swap(s.rows);
+            s.pendingBytes = 0;
+            lost = std::exchange(s.lost, 0);
+            finishing = s.finishing;
+            cancelled = s.cancelled;
+        }
+        if (cancelled)
+            break;
+        for (const TrafficRow &row : rows) {
+            format.appendLine(out, row);
+            put(false);
+        }
+        if (lost > 0) {
+            TrafficRow notice;
+            notice.time = QDateTime::currentMSecsSinceEpoch();
+            notice.direction = TrafficRow::Direction::Notice;
+            notice.text = QStringLiteral("%1 rows not logged: the file did not keep up").arg(lost);
+            format.appendLine(out, notice);
+        }
+        put(true);
+        s.written += qint64(rows.size());
+        rows.clear();
+    }
+
+    if (file) {
+        if (cancelled) {
+            if (auto *saved = qobject_cast<QSaveFile *>(file.get()))
+                saved->cancelWriting();
+        } else if (auto *saved = qobject_cast<QSaveFile *>(file.get())) {
+            // A commit after a failed last flush would put a shortened file in
+            // place: the flush is checked first.
+            if (failure.isEmpty() && !saved->flush())
+                failure = saved->errorString();
+            if (!failure.isEmpty())
+                saved->cancelWriting();
+            else if (!saved->commit())
+                failure = saved->errorString();
+        } else if (!file->flush() && failure.isEmpty()) {
+            failure = file->errorString();
+        }
+        file.reset();
+    }
+    std::lock_guard guard(s.lock);
+    if (!failure.isEmpty()) {
+        s.error = failure;
+        s.failed = true;
+        s.rows.clear();
+    }
+    if (cancelled)
+        s.memory.clear();
+    s.done = true;
+    s.doneChanged.notify_all();
+}
