@@ -79,6 +79,8 @@ PeerReplay::PeerReplay(PeerChannel &channel, QIODevice &out, QObject *parent)
     : QObject(parent), m_channel(channel), m_out(out)
 {
     m_sendTimer.setSingleShot(true);
+    // The recorded gaps are kept to the millisecond.
+    m_sendTimer.setTimerType(Qt::PreciseTimer);
     m_silence.setSingleShot(true);
     m_probeTimer.setInterval(kProbePeriod);
     connect(&m_sendTimer, &QTimer::timeout, this, &PeerReplay::sendDue);
@@ -203,7 +205,9 @@ void PeerReplay::checkComplete()
         return;
     print(m_differences == 0
               ? QStringLiteral("the controller sent the %1 messages of the log").arg(m_compared)
-              : QStringLiteral("%1 differences in the controller's messages").arg(m_differences));
+              : QStringLiteral("the controller's messages differ from the log's: %1 %2")
+                    .arg(m_differences)
+                    .arg(m_differences == 1 ? QStringLiteral("difference") : QStringLiteral("differences")));
     finish(m_differences == 0 ? Same : Differences);
 }
 
