@@ -14,6 +14,7 @@ run() {
     ./tests/isolated.sh "build-bench/bench/$1" || status=1
 }
 run traffic/bench_traffic
+run trafficlog/bench_trafficlog
 run startup/bench_startup
 for b in build-bench/bench/local/bench_* build-bench/bench/serial/bench_*; do
     [ -f "$b" ] && [ -x "$b" ] || continue

@@ -18,9 +18,9 @@ constexpr qsizetype kFields = 6;
 // Room for one row's line: the fixed fields, two digits a byte, and at most
 // four bytes a text unit (an escape \xHH; UTF-8 needs three at most, or four
 // for a pair of units).
-qsizetype lineBound(const Row &row)
+qsizetype lineBound(QByteArrayView bytes, QStringView text)
 {
-    return 64 + 2 * row.bytes.size() + 4 * row.text.size();
+    return 64 + 2 * bytes.size() + 4 * text.size();
 }
 
 void putDigits(char *out, int value, int count)
@@ -235,25 +235,32 @@ void TrafficLogFormat::appendTime(char *&out, qint64 msecs)
 
 void TrafficLogFormat::appendLine(QByteArray &out, const TrafficRow &row)
 {
+    appendLine(out, row.time, row.direction, row.link, row.origin, row.bytes, row.text);
+}
+
+void TrafficLogFormat::appendLine(QByteArray &out, qint64 time, TrafficRow::Direction direction,
+                                  TrafficRow::Link link, TrafficRow::Origin origin, QByteArrayView bytes,
+                                  QStringView text)
+{
     const qsizetype start = out.size();
-    out.resize(start + lineBound(row));
+    out.resize(start + lineBound(bytes, text));
     char *const begin = out.data() + start;
     char *p = begin;
-    appendTime(p, row.time);
+    appendTime(p, time);
     *p++ = '\t';
-    *p++ = directionMark(row.direction);
+    *p++ = directionMark(direction);
     *p++ = '\t';
-    p = putName(p, linkName(row.link));
+    p = putName(p, linkName(link));
     *p++ = '\t';
-    if (row.direction == Row::Direction::Sent)
-        p = putName(p, originName(row.origin));
+    if (direction == Row::Direction::Sent)
+        p = putName(p, originName(origin));
     *p++ = '\t';
-    for (const char byte : row.bytes) {
+    for (const char byte : bytes) {
         *p++ = kHexDigits[uchar(byte) >> 4];
         *p++ = kHexDigits[uchar(byte) & 0xF];
     }
     *p++ = '\t';
-    p = putText(p, row.text);
+    p = putText(p, text);
     *p++ = '\n';
     out.resize(start + (p - begin));
 }

@@ -32,6 +32,10 @@ public:
 
     // Appends the row's line, its line end included.
     void appendLine(QByteArray &out, const TrafficRow &row);
+    // The same from the row's parts (the log's writer keeps short rows in
+    // place rather than as a TrafficRow).
+    void appendLine(QByteArray &out, qint64 time, TrafficRow::Direction direction, TrafficRow::Link link,
+                    TrafficRow::Origin origin, QByteArrayView bytes, QStringView text);
     // The row's line without its line end (what Copy puts on the clipboard).
     QByteArray line(const TrafficRow &row);
 

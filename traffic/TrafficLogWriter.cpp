@@ -27,6 +27,42 @@ qint64 weight(const TrafficRow &row)
     return 64 + row.bytes.size() + 2 * row.text.size();
 }
 
+// A row waiting to be written. A short message (nearly every one) is copied
+// in place: holding the row's shared text would cost an atomic count on
+// either thread for each row, on a count both threads keep touching.
+struct Pending {
+    static constexpr qsizetype kInline = 8;
+    qint64 time;
+    // Into the long rows, or -1 for a message kept in place.
+    qint32 longRow;
+    TrafficRow::Direction direction;
+    TrafficRow::Link link;
+    TrafficRow::Origin origin;
+    quint8 byteCount;
+    quint8 textLength;
+    char bytes[kInline];
+    char16_t text[kInline];
+};
+
+void pend(std::vector<Pending> &rows, std::vector<TrafficRow> &longRows, const TrafficRow &row)
+{
+    Pending &p = rows.emplace_back();
+    p.time = row.time;
+    p.direction = row.direction;
+    p.link = row.link;
+    p.origin = row.origin;
+    if (row.bytes.size() <= Pending::kInline && row.text.size() <= Pending::kInline) {
+        p.longRow = -1;
+        p.byteCount = quint8(row.bytes.size());
+        p.textLength = quint8(row.text.size());
+        memcpy(p.bytes, row.bytes.constData(), size_t(row.bytes.size()));
+        memcpy(p.text, row.text.constData(), size_t(row.text.size()) * sizeof(char16_t));
+    } else {
+        p.longRow = qint32(longRows.size());
+        longRows.push_back(row);
+    }
+}
+
 } // namespace
 
 struct TrafficLogWriter::Shared {
@@ -37,7 +73,8 @@ struct TrafficLogWriter::Shared {
     mutable std::mutex lock;
     std::condition_variable wake;
     std::condition_variable doneChanged;
-    std::vector<TrafficRow> rows;
+    std::vector<Pending> rows;
+    std::vector<TrafficRow> longRows;
     qint64 pendingBytes = 0;
     qint64 lost = 0;
     bool finishing = false;
@@ -77,7 +114,7 @@ void TrafficLogWriter::append(const TrafficRow &row)
         ++s.lost;
         return;
     }
-    s.rows.push_back(row);
+    pend(s.rows, s.longRows, row);
     s.pendingBytes += weight(row);
     if (s.rows.size() == size_t(kWakeRows))
         s.wake.notify_one();
@@ -89,9 +126,9 @@ void TrafficLogWriter::append(std::vector<TrafficRow> &&rows)
     std::lock_guard guard(s.lock);
     if (s.finishing || s.failed)
         return;
-    for (TrafficRow &row : rows) {
+    for (const TrafficRow &row : rows) {
         s.pendingBytes += weight(row);
-        s.rows.push_back(std::move(row));
+        pend(s.rows, s.longRows, row);
     }
     rows.clear();
     s.wake.notify_one();
@@ -182,7 +219,8 @@ void TrafficLogWriter::run(std::shared_ptr<Shared> shared)
     TrafficLogFormat format;
     QByteArray out;
     out.reserve(kWriteChunk + 64 * 1024);
-    std::vector<TrafficRow> rows;
+    std::vector<Pending> rows;
+    std::vector<TrafficRow> longRows;
     bool finishing = false;
     bool cancelled = false;
     const auto put = [&](bool all) {
@@ -202,6 +240,7 @@ void TrafficLogWriter::run(std::shared_ptr<Shared> shared)
             s.wake.wait_for(guard, kWritePeriod,
                             [&s] { return s.finishing || s.rows.size() >= size_t(kWakeRows); });
             rows.swap(s.rows);
+            longRows.swap(s.longRows);
             s.pendingBytes = 0;
             lost = std::exchange(s.lost, 0);
             finishing = s.finishing;
@@ -209,8 +248,12 @@ void TrafficLogWriter::run(std::shared_ptr<Shared> shared)
         }
         if (cancelled)
             break;
-        for (const TrafficRow &row : rows) {
-            format.appendLine(out, row);
+        for (const Pending &p : rows) {
+            if (p.longRow >= 0)
+                format.appendLine(out, longRows[size_t(p.longRow)]);
+            else
+                format.appendLine(out, p.time, p.direction, p.link, p.origin, QByteArrayView(p.bytes, p.byteCount),
+                                  QStringView(p.text, p.textLength));
             put(false);
         }
         if (lost > 0) {
@@ -223,6 +266,7 @@ void TrafficLogWriter::run(std::shared_ptr<Shared> shared)
         put(true);
         s.written += qint64(rows.size());
         rows.clear();
+        longRows.clear();
     }
 
     if (file) {
@@ -248,6 +292,7 @@ void TrafficLogWriter::run(std::shared_ptr<Shared> shared)
         s.error = failure;
         s.failed = true;
         s.rows.clear();
+        s.longRows.clear();
     }
     if (cancelled)
         s.memory.clear();
