@@ -65,6 +65,8 @@ private slots:
 private:
     QString writeLog(const QList<Row> &rows, const QByteArray &tail = {});
     void makePlayer(PeerReplay::Side side, double speed, bool serial = false);
+    // makePlayer(), then plays the log of these rows.
+    void play(PeerReplay::Side side, double speed, const QList<Row> &rows, bool serial = false);
     QStringList printed() const { return QString::fromUtf8(m_out->data()).split(u'\n', Qt::SkipEmptyParts); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -106,6 +108,14 @@ void tst_PeerReplay::makePlayer(PeerReplay::Side side, double speed, bool serial
     m_player->setSerial(serial);
     m_finished = std::make_unique<QSignalSpy>(m_player.get(), &PeerReplay::finished);
     m_notices = std::make_unique<QSignalSpy>(m_player.get(), &PeerReplay::notice);
+}
+
+void tst_PeerReplay::play(PeerReplay::Side side, double speed, const QList<Row> &rows, bool serial)
+{
+    makePlayer(side, speed, serial);
+    QString error;
+    QVERIFY2(m_player->load(writeLog(rows), &error), qPrintable(error));
+    m_player->start();
 }
 
 void tst_PeerReplay::controllerSideSendsWhatThePanelReceivedWithItsGaps()
@@ -163,10 +173,7 @@ void tst_PeerReplay::speedZeroWaitsForTheLinkBetweenBatches()
 
 void tst_PeerReplay::panelSidePlaysTheUserAndFindsTheSameMessages()
 {
-    makePlayer(PeerReplay::Side::Panel, 0);
-    QString error;
-    QVERIFY(m_player->load(writeLog(recordedGame()), &error));
-    m_player->start();
+    play(PeerReplay::Side::Panel, 0, recordedGame());
     // Its own probe first, as the panel's link coming up; then the user's presses.
     QTRY_COMPARE(m_channel->sent, (QByteArrayList{"?", "H", "a"}));
     m_channel->panelSends("{PalmSprings}");
@@ -183,10 +190,7 @@ void tst_PeerReplay::panelSidePlaysTheUserAndFindsTheSameMessages()
 
 void tst_PeerReplay::panelSideShowsTheFirstDifferencesWithTheRowsAround()
 {
-    makePlayer(PeerReplay::Side::Panel, 0);
-    QString error;
-    QVERIFY(m_player->load(writeLog(recordedGame()), &error));
-    m_player->start();
+    play(PeerReplay::Side::Panel, 0, recordedGame());
     QTRY_COMPARE(m_channel->sent, (QByteArrayList{"?", "H", "a"}));
     m_channel->panelSends("{PalmSprings}");
     m_channel->panelSends("q");
@@ -222,10 +226,7 @@ void tst_PeerReplay::panelSideReportsRowsTheControllerNeverSent()
 void tst_PeerReplay::panelSideReportsAMessageBeyondTheLog()
 {
     // The user's press is due long after the controller has sent everything.
-    makePlayer(PeerReplay::Side::Panel, 1.0);
-    QString error;
-    QVERIFY(m_player->load(writeLog({row("<", "serial", "q", 0), row(">", "serial", "H", 60000)}), &error));
-    m_player->start();
+    play(PeerReplay::Side::Panel, 1.0, {row("<", "serial", "q", 0), row(">", "serial", "H", 60000)});
     m_channel->panelSends("q");
     m_channel->panelSends("7");
     m_channel->panelSends("6");
@@ -240,13 +241,10 @@ void tst_PeerReplay::panelSideReportsAMessageBeyondTheLog()
 void tst_PeerReplay::panelSideAnswersProbesAndEchoesAsThePanelDoes()
 {
     for (const bool serial : {false, true}) {
-        makePlayer(PeerReplay::Side::Panel, 0, serial);
-        QString error;
-        QVERIFY(m_player->load(writeLog({row("<", "local", "?", 0), row("<", "local", "{HiFi}", 10),
-                                          row("<", "local", "?", 20), row("<", "local", "q", 30),
-                                          row("<", "local", "m", 40)}),
-                               &error));
-        m_player->start();
+        play(PeerReplay::Side::Panel, 0,
+             {row("<", "local", "?", 0), row("<", "local", "{HiFi}", 10), row("<", "local", "?", 20),
+              row("<", "local", "q", 30), row("<", "local", "m", 40)},
+             serial);
         m_channel->sent.clear();
         m_channel->panelSends("?");
         QCOMPARE(m_channel->sent, (QByteArrayList{"{Dovrenkast}", "?"}));
