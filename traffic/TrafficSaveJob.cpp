@@ -3,6 +3,7 @@
 
 #include "traffic/TrafficRow.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 
 TrafficSaveJob::TrafficSaveJob(const TrafficRows &rows, const QString &path, QObject *parent)
@@ -20,8 +21,16 @@ TrafficSaveJob::~TrafficSaveJob()
 void TrafficSaveJob::start()
 {
     m_total = m_rows.rowTotal();
+    m_next = m_rows.firstSerial();
+    m_end = m_rows.endSerial();
     m_writer = std::make_unique<TrafficLogWriter>(
         m_path, m_path.isEmpty() ? TrafficLogWriter::Target::Memory : TrafficLogWriter::Target::Replace);
+    // The rows before those with serials (the notice of rows dropped before).
+    std::vector<TrafficRow> head;
+    for (qint64 i = 0; i < m_total - (m_end - m_next); ++i)
+        head.push_back(m_rows.rowAt(i));
+    m_taken = qint64(head.size());
+    m_writer->append(std::move(head));
     m_step.start(0);
 }
 
@@ -59,22 +68,33 @@ void TrafficSaveJob::step()
         if (!m_writer)
             return;
     }
-    // The list may have given up rows since the start.
-    const qint64 end = qMin(m_total, m_rows.rowTotal());
-    if (m_writer->pendingRows() < kMaxHandedOver && m_next < end) {
+    std::vector<TrafficRow> rows;
+    if (const qint64 gone = qMin(m_rows.firstSerial(), m_end) - m_next; gone > 0) {
+        TrafficRow notice;
+        notice.time = QDateTime::currentMSecsSinceEpoch();
+        notice.direction = TrafficRow::Direction::Notice;
+        notice.text = QStringLiteral("%1 rows left the list before they were saved").arg(gone);
+        rows.push_back(notice);
+        m_next += gone;
+    }
+    if (m_writer->pendingRows() < kMaxHandedOver && m_next < m_end) {
         QElapsedTimer slice;
         slice.start();
-        std::vector<TrafficRow> rows;
-        rows.reserve(4096);
-        while (m_next < end && std::chrono::nanoseconds(slice.nsecsElapsed()) < kSlice) {
-            for (int i = 0; i < 4096 && m_next < end; ++i)
-                rows.push_back(m_rows.rowAt(m_next++));
+        while (m_next < m_end && std::chrono::nanoseconds(slice.nsecsElapsed()) < kSlice) {
+            rows.reserve(rows.size() + 4096);
+            for (int i = 0; i < 4096 && m_next < m_end; ++i)
+                rows.push_back(m_rows.rowAtSerial(m_next++));
+            m_taken += qint64(rows.size());
             m_writer->append(std::move(rows));
-            rows.reserve(4096);
         }
     }
-    if (m_next >= end) {
-        m_total = m_next;
+    if (!rows.empty()) {
+        m_taken += qint64(rows.size());
+        m_writer->append(std::move(rows));
+    }
+    if (m_next >= m_end) {
+        // The rows that went are one notice in the file.
+        m_total = m_taken;
         m_finishing = true;
         m_writer->finish();
     }

@@ -14,8 +14,10 @@ class TrafficRows;
 // Writes the rows the list holds when it starts to a file, or to memory for
 // Copy all, without holding up the window: the rows are taken from the list in
 // slices of at most kSlice on the window's thread, and formatted and written
-// by a TrafficLogWriter on its own thread. Rows listed meanwhile are not
-// part of it; rows that the list gives up meanwhile end it early.
+// by a TrafficLogWriter on its own thread. Rows listed meanwhile are not part
+// of it. The job keeps its place by the rows' serial numbers: rows that the
+// list gives up before the job has reached them (its bound, Clear) are
+// missing from the file, and a notice row there says how many.
 class TrafficSaveJob : public QObject
 {
     Q_OBJECT
@@ -51,7 +53,10 @@ private:
     std::unique_ptr<TrafficLogWriter> m_writer;
     QTimer m_step;
     qint64 m_total = 0;
+    qint64 m_taken = 0;
+    // The rows with serials from m_next up to m_end are still to be taken.
     qint64 m_next = 0;
+    qint64 m_end = 0;
     qint64 m_reported = -1;
     bool m_finishing = false;
     QByteArray m_result;

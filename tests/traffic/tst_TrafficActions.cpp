@@ -33,20 +33,26 @@ public:
     std::vector<Row> rows;
 };
 
-// As many rows as asked for, made when read; each read may take a while.
+// As many rows as asked for, made when read (the text is the serial); each
+// read may take a while. The oldest rows go when `dropped` grows.
 class ManyRows : public TrafficRows
 {
 public:
     explicit ManyRows(qint64 total, int microsecondsEach = 0) : m_total(total), m_wait(microsecondsEach) {}
-    qint64 rowTotal() const override { return m_total; }
-    TrafficRow rowAt(qint64 index) const override
+    qint64 rowTotal() const override { return m_total - dropped; }
+    TrafficRow rowAt(qint64 index) const override { return rowAtSerial(dropped + index); }
+    qint64 firstSerial() const override { return dropped; }
+    qint64 endSerial() const override { return m_total; }
+    TrafficRow rowAtSerial(qint64 serial) const override
     {
         if (m_wait > 0)
             QThread::usleep(m_wait);
-        const QString text = QString::number(index);
-        return Row{1797181445123 + index, Row::Direction::Sent, Row::Link::Serial, Row::Origin::User, text.toUtf8(),
-                   text};
+        const QString text = QString::number(serial);
+        return Row{1797181445123 + serial, Row::Direction::Sent, Row::Link::Serial, Row::Origin::User,
+                   text.toUtf8(), text};
     }
+
+    qint64 dropped = 0;
 
 private:
     qint64 m_total;
@@ -149,6 +155,7 @@ private slots:
     void saveThatFailsSaysWhy();
     void clearDuringASaveKeepsTheOldFile();
     void longSaveShowsItsProgress();
+    void rowsThatLeaveDuringASaveAreCounted();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -330,6 +337,33 @@ void tst_TrafficActions::longSaveShowsItsProgress()
     QVERIFY(saved.wait(60000));
     QCOMPARE(saved.at(0).at(1).toString(), QString());
     QTRY_VERIFY(!progressShown());
+}
+
+// The list's bound drops old rows while a save runs: the file says how many
+// went before they were saved, and goes on with the next row that is there.
+void tst_TrafficActions::rowsThatLeaveDuringASaveAreCounted()
+{
+    ManyRows rows(100'000, 10);
+    List list(rows);
+    QSignalSpy saved(&list.actions, &TrafficActions::saved);
+    const QString path = m_dir->filePath(QStringLiteral("saved.log"));
+    list.actions.saveTo(path);
+    QTest::qWait(100);
+    rows.dropped = 60'000;
+    QVERIFY(saved.wait(60000));
+    const QList<Row> read = readRows(contents(path));
+    qsizetype notice = -1;
+    for (qsizetype i = 0; i < read.size(); ++i) {
+        if (read[i].direction == Row::Direction::Notice)
+            notice = i;
+    }
+    QVERIFY2(notice > 0 && notice < 60'000, qPrintable(QString::number(notice)));
+    QCOMPARE(read[notice].text, QStringLiteral("%1 rows left the list before they were saved").arg(60'000 - notice));
+    for (qsizetype i = 0; i < notice; ++i)
+        QCOMPARE(read[i].text, QString::number(i));
+    QCOMPARE(read.size(), notice + 1 + 40'000);
+    QCOMPARE(read[notice + 1].text, QStringLiteral("60000"));
+    QCOMPARE(read.last().text, QStringLiteral("99999"));
 }
 
 QTEST_MAIN(tst_TrafficActions)
