@@ -83,6 +83,10 @@ struct TrafficLogWriter::Shared {
     QString error;
     QByteArray memory;
 
+    // Rows being made ready outside the lock, by the thread handing them over.
+    std::vector<Pending> staging;
+    std::vector<TrafficRow> stagingLong;
+
     std::atomic<qint64> written{0};
     // Set once the file failed: rows are no longer taken.
     std::atomic<bool> failed{false};
@@ -132,6 +136,41 @@ void TrafficLogWriter::append(std::vector<TrafficRow> &&rows)
     }
     rows.clear();
     s.wake.notify_one();
+}
+
+void TrafficLogWriter::append(const TrafficRows &rows, qint64 first, qint64 last)
+{
+    Shared &s = *m_shared;
+    if (s.failed.load(std::memory_order_relaxed))
+        return;
+    qint64 weights = 0;
+    for (qint64 i = first; i <= last; ++i) {
+        const TrafficRow row = rows.rowAt(i);
+        weights += weight(row);
+        pend(s.staging, s.stagingLong, row);
+    }
+    std::lock_guard guard(s.lock);
+    if (!s.finishing) {
+        const size_t room = size_t(qMax<qsizetype>(0, s.maxPendingRows - qsizetype(s.rows.size())));
+        const size_t taken = s.pendingBytes >= kMaxPendingBytes ? 0 : qMin(room, s.staging.size());
+        s.lost += qint64(s.staging.size() - taken);
+        const size_t start = s.rows.size();
+        s.rows.insert(s.rows.end(), s.staging.begin(), s.staging.begin() + qsizetype(taken));
+        if (!s.stagingLong.empty()) {
+            for (size_t i = start; i < s.rows.size(); ++i) {
+                qint32 &longRow = s.rows[i].longRow;
+                if (longRow >= 0) {
+                    s.longRows.push_back(std::move(s.stagingLong[size_t(longRow)]));
+                    longRow = qint32(s.longRows.size() - 1);
+                }
+            }
+        }
+        s.pendingBytes += weights;
+        if (s.rows.size() >= size_t(kWakeRows))
+            s.wake.notify_one();
+    }
+    s.staging.clear();
+    s.stagingLong.clear();
 }
 
 qsizetype TrafficLogWriter::pendingRows() const

@@ -46,6 +46,9 @@ public:
     // Many rows at once; taken whatever is waiting (a save keeps its own
     // hand-over small by watching pendingRows()).
     void append(std::vector<TrafficRow> &&rows);
+    // Rows first to last of a list, under one lock: the log follows the list
+    // a turn of the event loop at a time. Bounded as append(row) is.
+    void append(const TrafficRows &rows, qint64 first, qint64 last);
 
     qsizetype pendingRows() const;
     qint64 rowsWritten() const;

@@ -48,6 +48,15 @@ QStringList texts(QByteArray bytes, QStringList *problems = nullptr)
     return list;
 }
 
+// A list's rows, kept in a vector.
+class VectorRows : public TrafficRows
+{
+public:
+    qint64 rowTotal() const override { return qint64(rows.size()); }
+    TrafficRow rowAt(qint64 index) const override { return rows[size_t(index)]; }
+    std::vector<Row> rows;
+};
+
 void writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
@@ -64,6 +73,7 @@ private slots:
     void init();
     void rowsReachTheFileWithoutFinishing();
     void logAddsToAnExistingFile();
+    void logFollowsTheListATurnAtATime();
     void saveReplacesOnlyWhenComplete();
     void copyGoesToMemory();
     void fileThatCannotBeOpened();
@@ -105,6 +115,23 @@ void tst_TrafficLogWriter::logAddsToAnExistingFile()
     }
     QCOMPARE(texts(contents(path)), (QStringList{"first run", "second run"}));
     QCOMPARE(contents(path).count(TrafficLogWriter::kHeader), 1);
+}
+
+void tst_TrafficLogWriter::logFollowsTheListATurnAtATime()
+{
+    VectorRows list;
+    for (const QString &text : {QStringLiteral("?"), QStringLiteral("{PalmSprings}"), QStringLiteral("q"),
+                                QString(100'000, u'x'), QStringLiteral("{HiFi}"), QStringLiteral("7")})
+        list.rows.push_back(message(text));
+    const QString path = m_dir->filePath(QStringLiteral("traffic.log"));
+    {
+        TrafficLogWriter writer(path, TrafficLogWriter::Target::Append);
+        writer.append(list, 1, 3);
+        writer.append(list.rows[0]);
+        writer.append(list, 4, 5);
+    }
+    QCOMPARE(texts(contents(path)),
+             (QStringList{"{PalmSprings}", "q", QString(100'000, u'x'), "?", "{HiFi}", "7"}));
 }
 
 void tst_TrafficLogWriter::saveReplacesOnlyWhenComplete()
@@ -169,6 +196,9 @@ void tst_TrafficLogWriter::stuckFileNeitherBlocksNorGrowsWithoutBound()
     for (int i = 0; i < 3 * kBound; ++i)
         writer.append(message(QString::number(i)));
     QVERIFY2(handing.elapsed() < 2000, qPrintable(QString::number(handing.elapsed())));
+    VectorRows list;
+    list.rows.assign(10, message(QStringLiteral("late")));
+    writer.append(list, 0, 9);
     QCOMPARE(writer.pendingRows(), kBound);
 
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
@@ -184,7 +214,7 @@ void tst_TrafficLogWriter::stuckFileNeitherBlocksNorGrowsWithoutBound()
     QCOMPARE(rows.size(), kBound + 1);
     QCOMPARE(rows.first(), QStringLiteral("0"));
     QCOMPARE(rows.at(kBound - 1), QString::number(kBound - 1));
-    QCOMPARE(rows.last(), QStringLiteral("2000 rows not logged: the file did not keep up"));
+    QCOMPARE(rows.last(), QStringLiteral("2010 rows not logged: the file did not keep up"));
 }
 
 QTEST_GUILESS_MAIN(tst_TrafficLogWriter)
