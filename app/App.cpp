@@ -1,11 +1,41 @@
 // SPDX-License-Identifier: MIT
 #include "app/App.h"
 
+#include "app/CommandLine.h"
 #include "app/FontWarmUp.h"
 #include "app/PanelStyle.h"
 #include "panel/winMain.h"
 
 #include <QPalette>
+
+#include <cstdio>
+
+namespace {
+
+// Answers --help, --help-all and --version, or reports a mistake; the
+// program's exit code. Only --help-all needs a GUI application object, and
+// it takes one on the offscreen platform, which needs no display.
+int answerCommandLine(CommandLine &commandLine, char *program)
+{
+    if (commandLine.outcome() == CommandLine::Outcome::HelpAll) {
+        char platformOption[] = "-platform";
+        char offscreen[] = "offscreen";
+        char *helpArgv[] = {program, platformOption, offscreen, nullptr};
+        int helpArgc = 3;
+        QApplication app(helpArgc, helpArgv);
+        commandLine.showHelpAll();
+    }
+    // Qt names the program in the usage line as it was started.
+    int coreArgc = 1;
+    char *coreArgv[] = {program, nullptr};
+    QCoreApplication core(coreArgc, coreArgv);
+    const QByteArray text = commandLine.answer().toLocal8Bit();
+    const bool failed = commandLine.outcome() == CommandLine::Outcome::Error;
+    std::fputs(text.constData(), failed ? stderr : stdout);
+    return failed ? 1 : 0;
+}
+
+} // namespace
 
 void App::prepareProcess()
 {
@@ -21,6 +51,8 @@ App::App(int &argc, char **argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Marquelle"));
     setApplicationVersion(QString::fromLatin1(Version::shortText));
+    // Lets the desktop match the windows with the installed desktop entry.
+    setDesktopFileName(QStringLiteral(MARQUELLE_DESKTOP_ID));
     setQuitOnLastWindowClosed(true);
     setStyle(new PanelStyle);
     setPalette(lightPalette());
@@ -67,9 +99,10 @@ QPalette App::lightPalette()
     return p;
 }
 
-std::unique_ptr<winMain> App::openMainWindow()
+std::unique_ptr<winMain> App::openMainWindow(const StartOptions &options)
 {
     auto window = std::make_unique<winMain>();
+    window->setStartOptions(options);
     window->opening();
     window->show();
     // Without a window manager nothing else activates the window, and the
@@ -80,11 +113,14 @@ std::unique_ptr<winMain> App::openMainWindow()
 
 int App::run(int &argc, char **argv, const std::function<void(winMain &)> &opened)
 {
+    CommandLine commandLine(CommandLine::arguments(argc, argv));
+    if (commandLine.outcome() != CommandLine::Outcome::Run)
+        return answerCommandLine(commandLine, argv[0]);
     prepareProcess();
     FontWarmUp fonts;
     App app(argc, argv);
     fonts.applicationReady();
-    const auto window = openMainWindow();
+    const auto window = openMainWindow(commandLine.options());
     fonts.wait();
     if (opened)
         opened(*window);

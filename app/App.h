@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "app/StartOptions.h"
+
 #include <QApplication>
 #include <functional>
 #include <memory>
@@ -14,14 +16,15 @@ class App : public QApplication
     Q_OBJECT
 public:
     struct Version {
-        // The numbers and the release stage come from the build (CMakeLists.txt).
+        // All of it comes from the build's one version (CMakeLists.txt).
         static constexpr int major = MARQUELLE_VERSION_MAJOR;
         static constexpr int minor = MARQUELLE_VERSION_MINOR;
         static constexpr int patch = MARQUELLE_VERSION_PATCH;
         static constexpr int releaseStage = MARQUELLE_RELEASE_STAGE; // 0 development, 1 alpha, 2 beta, 3 final
-        static constexpr int nonRelease = 19;
-        static constexpr const char *shortText = "2.0.b19";
-        static constexpr const char *longText = "Marquelle 2.0.b19, a cabinet panel for testing bingo machine controllers";
+        static constexpr int nonRelease = MARQUELLE_VERSION_NONRELEASE;
+        static constexpr const char *shortText = MARQUELLE_VERSION_TEXT;
+        static constexpr const char *longText =
+            "Marquelle " MARQUELLE_VERSION_TEXT ", a cabinet panel for testing bingo machine controllers";
     };
 
     // Must run before the application object exists: keeps the desktop's dark
@@ -36,11 +39,13 @@ public:
 
     static QPalette lightPalette();
 
-    // Creates the main window, runs its opening, shows it and makes it active.
-    static std::unique_ptr<winMain> openMainWindow();
+    // Creates the main window, hands it the command line's options, runs its
+    // opening, shows it and makes it active.
+    static std::unique_ptr<winMain> openMainWindow(const StartOptions &options = {});
 
-    // The whole program: prepares the process, creates the application object,
-    // opens the main window and runs the event loop. `opened` sees the window
-    // once it is shown, before the loop starts.
+    // The whole program: reads the command line (answering --help, --version
+    // and mistakes without opening anything), prepares the process, creates the
+    // application object, opens the main window and runs the event loop.
+    // `opened` sees the window once it is shown, before the loop starts.
     static int run(int &argc, char **argv, const std::function<void(winMain &)> &opened = {});
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/App.h"
 #include "app/FontWarmUp.h"
+#include "panel/winMain.h"
 
 #include <QFile>
 #include <QFontDatabase>
@@ -39,6 +40,7 @@ class tst_App : public QObject
     Q_OBJECT
 private slots:
     void versionData();
+    void startOptionsReachTheMainWindow();
     void errorEscapingAHandlerIsDiscarded();
     void lightLookWhateverTheDesktop();
     void menuBarReadsNoImageFile();
@@ -50,9 +52,22 @@ void tst_App::versionData()
 {
     QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("2.0.b19"));
     QCOMPARE(App::Version::major, 2);
+    QCOMPARE(App::Version::minor, 0);
+    QCOMPARE(App::Version::patch, 0);
     QCOMPARE(App::Version::releaseStage, 3);
     QCOMPARE(App::Version::nonRelease, 19);
+    QCOMPARE(QString::fromLatin1(App::Version::longText).left(18), QStringLiteral("Marquelle 2.0.b19,"));
     QVERIFY(qApp->quitOnLastWindowClosed());
+}
+
+void tst_App::startOptionsReachTheMainWindow()
+{
+    StartOptions options;
+    options.logFile = QStringLiteral("traffic.log");
+    options.trafficMaxRows = 7;
+    const std::unique_ptr<winMain> window = App::openMainWindow(options);
+    QCOMPARE(window->startOptions().logFile, options.logFile);
+    QCOMPARE(window->startOptions().trafficMaxRows, options.trafficMaxRows);
 }
 
 void tst_App::errorEscapingAHandlerIsDiscarded()

@@ -156,10 +156,12 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("marquelle-peer"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(MARQUELLE_VERSION_TEXT));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromUtf8(kDescription));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption token({QStringLiteral("t"), QStringLiteral("token")},
                                    QStringLiteral("Identity token to announce, e.g. {PalmSprings}."),
                                    QStringLiteral("token"));

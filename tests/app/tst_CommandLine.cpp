@@ -1,0 +1,157 @@
+// SPDX-License-Identifier: MIT
+#include "app/App.h"
+#include "app/CommandLine.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <limits>
+
+Q_DECLARE_METATYPE(CommandLine::Outcome)
+
+namespace {
+
+using Outcome = CommandLine::Outcome;
+constexpr qint64 kNoBound = -1; // the option not given
+
+QStringList words(const QString &line)
+{
+    return QStringList{QStringLiteral("marquelle")} + QProcess::splitCommand(line);
+}
+
+} // namespace
+
+class tst_CommandLine : public QObject
+{
+    Q_OBJECT
+private slots:
+    void reads_data();
+    void reads();
+    void answers();
+    void acceptsEveryOptionQtLists();
+};
+
+void tst_CommandLine::reads_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<QString>("logFile");
+    QTest::addColumn<qint64>("maxRows");
+    QTest::addColumn<QString>("error"); // a part of the error message
+
+    const QString none;
+    QTest::newRow("nothing") << "" << Outcome::Run << none << kNoBound << none;
+    QTest::newRow("log") << "--log /tmp/traffic.log" << Outcome::Run << "/tmp/traffic.log" << kNoBound << none;
+    QTest::newRow("log, then an argument") << "--log /tmp/a b.log" << Outcome::Error << none << kNoBound
+                                           << "Unexpected argument 'b.log'";
+    QTest::newRow("log quoted") << "--log \"/tmp/a b.log\"" << Outcome::Run << "/tmp/a b.log" << kNoBound << none;
+    QTest::newRow("log with =") << "--log=traffic.log" << Outcome::Run << "traffic.log" << kNoBound << none;
+    QTest::newRow("log empty") << "--log=" << Outcome::Error << none << kNoBound << "--log needs";
+    QTest::newRow("log without value") << "--log" << Outcome::Error << none << kNoBound
+                                       << "Missing value after '--log'";
+    QTest::newRow("rows 0: no bound") << "--traffic-max-rows 0" << Outcome::Run << none << qint64(0) << none;
+    QTest::newRow("rows") << "--traffic-max-rows=1000" << Outcome::Run << none << qint64(1000) << none;
+    QTest::newRow("rows, largest") << "--traffic-max-rows 9223372036854775807" << Outcome::Run << none
+                                   << std::numeric_limits<qint64>::max() << none;
+    QTest::newRow("rows, too large") << "--traffic-max-rows 9223372036854775808" << Outcome::Error << none << kNoBound
+                                     << "whole number";
+    QTest::newRow("rows negative") << "--traffic-max-rows -1" << Outcome::Error << none << kNoBound << "'-1'";
+    QTest::newRow("rows signed") << "--traffic-max-rows +5" << Outcome::Error << none << kNoBound << "'+5'";
+    QTest::newRow("rows exponent") << "--traffic-max-rows 1e6" << Outcome::Error << none << kNoBound << "'1e6'";
+    QTest::newRow("rows spaced") << "--traffic-max-rows \" 5\"" << Outcome::Error << none << kNoBound << "' 5'";
+    QTest::newRow("rows fraction") << "--traffic-max-rows 2.5" << Outcome::Error << none << kNoBound << "'2.5'";
+    QTest::newRow("rows empty") << "--traffic-max-rows=" << Outcome::Error << none << kNoBound << "whole number";
+    QTest::newRow("rows word") << "--traffic-max-rows many" << Outcome::Error << none << kNoBound << "'many'";
+    QTest::newRow("unknown option") << "--bogus" << Outcome::Error << none << kNoBound << "Unknown option 'bogus'";
+    QTest::newRow("unknown short option") << "-x" << Outcome::Error << none << kNoBound << "Unknown option 'x'";
+    QTest::newRow("argument") << "traffic.log" << Outcome::Error << none << kNoBound << "'traffic.log'";
+    QTest::newRow("help") << "--help" << Outcome::Help << none << kNoBound << none;
+    QTest::newRow("help short") << "-h --log x" << Outcome::Help << none << kNoBound << none;
+    QTest::newRow("help all") << "--help-all" << Outcome::HelpAll << none << kNoBound << none;
+    QTest::newRow("version") << "--version" << Outcome::Version << none << kNoBound << none;
+    QTest::newRow("version short") << "-v" << Outcome::Version << none << kNoBound << none;
+    QTest::newRow("mistake wins over help") << "--help --bogus" << Outcome::Error << none << kNoBound << "bogus";
+    // Qt's own options stay where they are, and their values are not taken
+    // for arguments or for the values of ours.
+    QTest::newRow("Qt options") << "-platform offscreen -style fusion -reverse --traffic-max-rows 5 -qwindowtitle "
+                                   "\"A title\" -stylesheet=a.qss --log x.log -widgetcount"
+                                << Outcome::Run << "x.log" << qint64(5) << none;
+    QTest::newRow("Qt options, two dashes") << "--platform offscreen --style=fusion --plugin evdevmouse"
+                                            << Outcome::Run << none << kNoBound << none;
+    QTest::newRow("X11 options") << "-display :1 -name panel -geometry 500x700+0+0 -nograb -visual 0x21"
+                                 << Outcome::Run << none << kNoBound << none;
+    QTest::newRow("Qt option without value") << "-platform" << Outcome::Error << none << kNoBound
+                                             << "Missing value after '-platform'";
+}
+
+void tst_CommandLine::reads()
+{
+    QFETCH(QString, line);
+    QFETCH(Outcome, outcome);
+    QFETCH(QString, logFile);
+    QFETCH(qint64, maxRows);
+    QFETCH(QString, error);
+
+    const CommandLine commandLine(words(line));
+    QCOMPARE(commandLine.outcome(), outcome);
+    if (outcome == Outcome::Run) {
+        QCOMPARE(commandLine.options().logFile, logFile);
+        QCOMPARE(commandLine.options().trafficMaxRows.value_or(kNoBound), maxRows);
+    }
+    if (outcome == Outcome::Error) {
+        const QString answer = commandLine.answer();
+        QVERIFY2(answer.contains(error), qPrintable(answer));
+        QVERIFY(answer.startsWith(QStringLiteral("marquelle: ")));
+        QVERIFY(answer.contains(QStringLiteral("Try 'marquelle --help'")));
+    }
+}
+
+void tst_CommandLine::answers()
+{
+    const QString help = CommandLine(words(QStringLiteral("--help"))).answer();
+    for (const char *part : {"--log <file>", "--traffic-max-rows <n>", "--version", "\"trafficMaxRows\"",
+                             "\nEnvironment:\n  MARQUELLE_SERIAL_PORTS  ", "\n  MARQUELLE_RESOURCES  "})
+        QVERIFY2(help.contains(QLatin1String(part)), part);
+    // Qt's options are taken, not offered: --help-all lists them.
+    QVERIFY(!help.contains(QLatin1String("platform")));
+    QVERIFY(!help.contains(QLatin1String("style")));
+
+    QCOMPARE(CommandLine(words(QStringLiteral("--version"))).answer(),
+             QStringLiteral("marquelle ") + QLatin1String(App::Version::shortText) + u'\n');
+}
+
+// Qt lists its options in --help-all from the application object it has; the
+// program must take every one of them, or a Qt option would end the program
+// as a mistake.
+void tst_CommandLine::acceptsEveryOptionQtLists()
+{
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(MARQUELLE_PROGRAM), {QStringLiteral("--help-all")});
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitCode(), 0);
+    const QString text = QString::fromLocal8Bit(program.readAllStandardOutput());
+    QVERIFY2(text.contains(QLatin1String("MARQUELLE_RESOURCES")), qPrintable(text));
+
+    static const QRegularExpression optionLine(QStringLiteral("^  (?:-\\w, )?--([\\w-]+)( <[^>]+>)?"),
+                                               QRegularExpression::MultilineOption);
+    QStringList qtOptions;
+    for (const QRegularExpressionMatch &match : optionLine.globalMatch(text)) {
+        const QString name = match.captured(1);
+        QStringList line{QStringLiteral("-") + name};
+        if (!match.captured(2).isEmpty())
+            line.append(QStringLiteral("1")); // a value that each of them takes
+        const CommandLine commandLine(QStringList{QStringLiteral("marquelle")} + line);
+        QVERIFY2(commandLine.outcome() != Outcome::Error, qPrintable(name + u' ' + commandLine.answer()));
+        qtOptions.append(name);
+    }
+    // The listing was read: Qt's platform option is among the options found.
+    QVERIFY2(qtOptions.contains(QStringLiteral("platform")), qPrintable(qtOptions.join(u' ')));
+}
+
+QTEST_GUILESS_MAIN(tst_CommandLine)
+#include "tst_CommandLine.moc"
