@@ -114,7 +114,13 @@ void winMain::buildMenu()
     m_menuBar = new MenuBar1(this);
     setMenuBar(m_menuBar);
     // The panel keeps its size below the menu bar.
-    resize(kWidth, kHeight + m_menuBar->sizeHint().height());
+    const int menuHeight = m_menuBar->sizeHint().height();
+    resize(kWidth, kHeight + menuHeight);
+    // Only the height can change. The limits go on the window itself:
+    // QMainWindow hands its central widget's minimum to the window manager,
+    // but not its maximum.
+    setMinimumSize(kWidth, kMinHeight + menuHeight);
+    setMaximumSize(kWidth, kMaxHeight + menuHeight);
     m_menuBar->bind(this, {{"FileConnectlocal", &winMain::FileConnectlocal_Action},
                            {"FileDisconnectlocal", &winMain::FileDisconnectlocal_Action},
                            {"FileConnectUSB", &winMain::FileConnectUSB_Action},
@@ -143,7 +149,8 @@ void winMain::buildMenu()
                                     m_prefs.SetPrefWindow(key, sheet);
                                     if (m_closed)
                                         m_prefs.WritePrefFile();
-                                }});
+                                }},
+        this);
 }
 
 void winMain::MenuBar1_EnableMenuItems()
@@ -225,8 +232,11 @@ QWidget *winMain::createControl(const Control &control, QWidget *parent)
         break;
     case Kind::Label: {
         auto *label = new QLabel(text, parent);
+        // The Disabled group keeps the style's own colour, so that a label on
+        // the disabled cabinet front looks disabled, as its buttons do.
         QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, colourOf(control.colour));
+        palette.setColor(QPalette::Active, QPalette::WindowText, colourOf(control.colour));
+        palette.setColor(QPalette::Inactive, QPalette::WindowText, colourOf(control.colour));
         label->setPalette(palette);
         widget = label;
         break;
@@ -446,6 +456,8 @@ void winMain::closing()
     storeSettings();
     m_prefs.WritePrefFile();
     m_closed = true;
+    // An open code sheet outlives this window and keeps the program running.
+    m_codesheet->releaseOwner();
     serialUSB->close();
     m_link.serialDeviceInitialized = false;
     timWatchdog->stop();

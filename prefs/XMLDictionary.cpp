@@ -105,15 +105,25 @@ void XMLDictionary::ParseStorage(const PrefValue &container, QDomElement &elemen
 
     QDomDocument document = element.ownerDocument();
     const int count = StorageCount(container);
+    const bool isDictionary = bool(container.toDictionary());
     for (int i = 0; i < count; ++i) {
         const PrefValue key = StorageKey(container, i);
+        const PrefValue value = StorageValue(container, i);
+        // What a form cannot carry is left out with its key, never written as
+        // an empty element that other readers refuse: a date out of range, and
+        // in a property list's dictionary a value without a key (which the
+        // reader drops anyway).
+        if (value.type() == PrefValue::Type::Date && !isWritableDate(value.toDateTime()))
+            continue;
+        if (plist && isDictionary && key.isNil())
+            continue;
         if (!key.isNil()) {
             QDomElement keyElement = document.createElement(QStringLiteral("key"));
             keyElement.appendChild(document.createTextNode(withoutIllegalCharacters(key.keyText())));
             element.appendChild(keyElement);
             IndentNode(keyElement, depth, false);
         }
-        QDomElement child = valueElement(document, StorageValue(container, i), visited, depth, plist);
+        QDomElement child = valueElement(document, value, visited, depth, plist);
         element.appendChild(child);
         const QString name = child.tagName();
         const bool closing = name == QLatin1String("dict") || name == QLatin1String("array") ||
@@ -142,8 +152,9 @@ QDomElement XMLDictionary::valueElement(QDomDocument &document, const PrefValue 
     case PrefValue::Type::Double:
         return element(QStringLiteral("real"), formatReal(value.toDouble(), plist));
     case PrefValue::Type::Date:
-        // ISO 8601 in UTC to the second, as property lists carry dates.
-        return element(QStringLiteral("date"), value.toDateTime().toUTC().toString(Qt::ISODate));
+        // ISO 8601 in UTC; property lists carry dates to the second only.
+        return element(QStringLiteral("date"),
+                       value.toDateTime().toUTC().toString(plist ? Qt::ISODate : Qt::ISODateWithMs));
     case PrefValue::Type::String:
         return element(QStringLiteral("string"), withoutIllegalCharacters(value.toString()));
     case PrefValue::Type::Dictionary:
@@ -219,6 +230,13 @@ QString XMLDictionary::formatReal(double value, bool plist) {
     return (std::signbit(value) ? QStringLiteral("-") : QString()) + whole + separator + fraction;
 }
 
+bool XMLDictionary::isWritableDate(const QDateTime &date) {
+    if (!date.isValid())
+        return false;
+    const int year = date.toUTC().date().year();
+    return year >= 1 && year <= 9999;
+}
+
 QString XMLDictionary::withoutIllegalCharacters(const QString &text) {
     // A character XML 1.0 cannot carry, even as a reference, would make the
     // whole file unreadable: it is left out.
@@ -255,10 +273,18 @@ bool XMLDictionary::LoadXML(const PrefDictionaryPtr &dictionary, const QFileInfo
     QFile in(file.absoluteFilePath());
     if (!in.open(QIODevice::ReadOnly))
         return false;
+    // One byte more than allowed is enough to tell a file that is too large.
+    const QByteArray bytes = in.read(kMaxFileBytes + 1);
+    in.close();
+    return LoadXMLBytes(dictionary, bytes);
+}
+
+bool XMLDictionary::LoadXMLBytes(const PrefDictionaryPtr &dictionary, const QByteArray &bytes) {
+    if (bytes.size() > kMaxFileBytes)
+        return false;
     // The bytes go to the reader as they are, so that it honours the
     // document's own encoding declaration.
-    QXmlStreamReader reader(in.readAll());
-    in.close();
+    QXmlStreamReader reader(bytes);
     QDomDocument tree;
     return parseDocument(reader, tree) && LoadXML(dictionary, tree);
 }
@@ -272,6 +298,7 @@ bool XMLDictionary::parseDocument(QXmlStreamReader &reader, QDomDocument &tree) 
     tree = QDomDocument(QDomDocumentType());
     QDomNode current = tree;
     int depth = 0;
+    int maxDepth = kMaxDepth;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::DTD:
@@ -281,7 +308,10 @@ bool XMLDictionary::parseDocument(QXmlStreamReader &reader, QDomDocument &tree) 
                 return false;
             break;
         case QXmlStreamReader::StartElement: {
-            if (++depth > kMaxDepth)
+            // A property list holds its pairs one element deeper, in "dict".
+            if (depth == 0 && reader.qualifiedName().compare(QLatin1String("plist"), Qt::CaseInsensitive) == 0)
+                maxDepth = kMaxDepth + 1;
+            if (++depth > maxDepth)
                 return false;
             QDomElement element = tree.createElement(reader.qualifiedName().toString());
             for (const QXmlStreamAttribute &attribute : reader.attributes())

@@ -34,10 +34,23 @@ public:
     static bool LoadXML(const PrefDictionaryPtr &dictionary, const QString &text);
     static bool LoadXML(const PrefDictionaryPtr &dictionary, const QFileInfo &file);
     static bool LoadXML(const PrefDictionaryPtr &dictionary, const QDomDocument &tree);
+    // The file's bytes as they are, encoding declaration and byte-order mark
+    // included; longer than kMaxFileBytes is not loadable.
+    static bool LoadXMLBytes(const PrefDictionaryPtr &dictionary, const QByteArray &bytes);
 
     // Deeper documents are refused rather than read, so that a hostile file
-    // cannot exhaust the stack.
+    // cannot exhaust the stack. The depth counts from the element that holds
+    // the pairs (the root of the xmldict form, the "dict" of the property-list
+    // form), so whatever loads in one form loads in the other.
     static constexpr int kMaxDepth = 256;
+    // A file larger than this is refused before it is parsed: both of Qt's XML
+    // paths have corners whose cost grows with the square of the input. The
+    // real file is well under a kilobyte.
+    static constexpr qint64 kMaxFileBytes = 64 * 1024;
+
+    // Whether a date can be written: valid, and in the years 1 to 9999 in UTC.
+    // An entry whose date cannot is left out, key and all.
+    static bool isWritableDate(const QDateTime &date);
 
 private:
     static bool parseDocument(QXmlStreamReader &reader, QDomDocument &tree);

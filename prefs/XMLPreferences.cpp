@@ -27,6 +27,33 @@ const QString kLeft = QStringLiteral("_WindowLeft");
 const QString kWidth = QStringLiteral("_WindowWidth");
 const QString kHeight = QStringLiteral("_WindowHeight");
 
+// The screen that shows most of a place; the main screen when none shows it.
+const QScreen *screenFor(const QRect &place) {
+    const QScreen *best = QGuiApplication::primaryScreen();
+    qint64 bestArea = 0;
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        const QRect shown = screen->geometry().intersected(place);
+        const qint64 area = qint64(shown.width()) * shown.height();
+        if (!shown.isEmpty() && area > bestArea) {
+            best = screen;
+            bestArea = area;
+        }
+    }
+    return best;
+}
+
+// A window larger than the screen it is on would put its title bar and frame
+// out of reach: it gets at most the screen's available size, and resize()
+// keeps it within the window's own limits.
+void fitToScreen(QWidget *window) {
+    const QScreen *screen = screenFor(QRect(window->pos(), window->size()));
+    if (!screen)
+        return;
+    // The frame, once the window has one, needs its room too.
+    const QSize frame = window->frameGeometry().size() - window->size();
+    window->resize(window->size().boundedTo(screen->availableGeometry().size() - frame));
+}
+
 // A window whose place lies on no screen at all goes back to the main screen
 // at its size; applying it unchanged would leave the user with no window.
 void bringOntoScreen(QWidget *window) {
@@ -75,13 +102,18 @@ void XMLPreferences::initialize() {
         return;
     }
     const QString path = QDir(folder).filePath(name);
-    if (QFileInfo::exists(path) && m_shiftHeld() &&
-        m_askQuestion(QStringLiteral("OK to start with new, default Preferences?")))
+    // After a Yes the old file is never read, also when it cannot be deleted
+    // (a read-only folder): the user asked for defaults.
+    const bool startFresh = QFileInfo::exists(path) && m_shiftHeld() &&
+                            m_askQuestion(QStringLiteral("OK to start with new, default Preferences?"));
+    if (startFresh)
         QFile::remove(path);
-    InitPrefFile(name);
+    openFile(name, !startFresh);
 }
 
-void XMLPreferences::InitPrefFile(const QString &name) {
+void XMLPreferences::InitPrefFile(const QString &name) { openFile(name, true); }
+
+void XMLPreferences::openFile(const QString &name, bool load) {
     if (name.isEmpty())
         return;
     const QString folder = UserFolders::preferences();
@@ -94,8 +126,8 @@ void XMLPreferences::InitPrefFile(const QString &name) {
     m_prefFile = QDir(folder).filePath(name);
 
     const QFileInfo file(m_prefFile);
-    if (!file.exists())
-        return; // the first write creates it
+    if (!file.exists() || !load)
+        return; // the first write creates or replaces it
     if (!file.isFile() || !file.isReadable()) {
         showPreRelease(QStringLiteral("Error in XMLPreferences.InitPrefFile"));
         return;
@@ -183,6 +215,7 @@ void XMLPreferences::GetPrefWindow(const QString &key, QWidget *window) {
     apply(kLeft, [window](int left) { window->move(left, window->pos().y()); });
     apply(kWidth, [window](int width) { window->resize(width, window->height()); });
     apply(kHeight, [window](int height) { window->resize(window->width(), height); });
+    fitToScreen(window);
     bringOntoScreen(window);
 }
 

@@ -57,6 +57,8 @@ public:
     static QString defaultFileName();
 
 private:
+    // InitPrefFile; with load false the file is left unread.
+    void openFile(const QString &name, bool load);
     void showPreRelease(const QString &text);
 
     PrefDictionaryPtr m_prefs;

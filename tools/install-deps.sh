@@ -5,7 +5,7 @@
 set -eu
 packages=(g++ cmake ninja-build qt6-base-dev qt6-serialport-dev libxkbcommon-dev
           xvfb xauth xdotool x11-apps imagemagick fonts-dejavu-core socat openbox
-          clang libclang-rt-14-dev python3
+          clang libclang-rt-14-dev python3 x11-utils
           dpkg-dev file help2man lintian desktop-file-utils appstream man-db)
 missing=()
 for p in "${packages[@]}"; do

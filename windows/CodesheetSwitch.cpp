@@ -4,10 +4,33 @@
 #include "windows/Pictures.h"
 
 #include <QAction>
+#include <QWindow>
 
-CodesheetSwitch::CodesheetSwitch(QAction *item, Pictures &pictures, winCodesheet::Placement placement)
-    : m_item(item), m_pictures(pictures), m_placement(std::move(placement))
+CodesheetSwitch::CodesheetSwitch(QAction *item, Pictures &pictures, winCodesheet::Placement placement,
+                                 QWidget *owner)
+    : m_item(item), m_owner(owner), m_pictures(pictures), m_placement(std::move(placement))
 {
+}
+
+void CodesheetSwitch::keepAboveOwner()
+{
+    // The sheet has no parent widget, so that it outlives the main window;
+    // left alone, Qt makes it transient for an invisible leader window that
+    // some window managers do not keep it above. The main window's own
+    // window does.
+    if (!m_owner || !m_owner->windowHandle())
+        return;
+    m_window->winId();
+    m_window->windowHandle()->setTransientParent(m_owner->windowHandle());
+}
+
+void CodesheetSwitch::releaseOwner()
+{
+    // Qt counts a window with a transient parent out when it decides whether
+    // the last window has closed: without its owner the sheet counts again.
+    m_owner = nullptr;
+    if (m_window && m_window->windowHandle())
+        m_window->windowHandle()->setTransientParent(nullptr);
 }
 
 void CodesheetSwitch::toggle()
@@ -16,8 +39,10 @@ void CodesheetSwitch::toggle()
         if (m_window)
             m_window->close();
     } else {
-        if (!m_window)
+        if (!m_window) {
             m_window = new winCodesheet(m_pictures.picture(Pictures::Codesheet), m_placement);
+            keepAboveOwner();
+        }
         m_window->show();
         m_window->raise();
     }

@@ -14,13 +14,20 @@ class Pictures;
 class CodesheetSwitch
 {
 public:
-    CodesheetSwitch(QAction *item, Pictures &pictures, winCodesheet::Placement placement);
+    // The sheet stays above `owner` (the main window) while that is open.
+    CodesheetSwitch(QAction *item, Pictures &pictures, winCodesheet::Placement placement, QWidget *owner = nullptr);
 
     void toggle();
     winCodesheet *window() const { return m_window; }
+    // The owner is closing: the sheet is left as a window of its own, which
+    // keeps the program running until it closes too.
+    void releaseOwner();
 
 private:
+    void keepAboveOwner();
+
     QAction *m_item;
+    QPointer<QWidget> m_owner;
     Pictures &m_pictures;
     winCodesheet::Placement m_placement;
     QPointer<winCodesheet> m_window;

@@ -38,7 +38,8 @@ QLabel *whiteLabel(const QString &text, const QFont &font, const QRect &geometry
 
 } // namespace
 
-winAbout::winAbout(Pictures &pictures, QWidget *parent) : QDialog(parent)
+winAbout::winAbout(Pictures &pictures, QWidget *parent, const QUrl &website)
+    : QDialog(parent), m_website(website), m_resourceFolder(pictures.folder())
 {
     setObjectName(QStringLiteral("winAbout"));
     setWindowTitle(QString());
@@ -75,12 +76,19 @@ winAbout::winAbout(Pictures &pictures, QWidget *parent) : QDialog(parent)
     updates->setAutoDefault(false);
     connect(updates, &QPushButton::clicked, this, &winAbout::btnCheckForUpdates_Pressed);
 
-    auto *website = new QPushButton(QStringLiteral("Visit website ") + WebPages::websiteHost(), this);
-    website->setObjectName(QStringLiteral("btnGotoWebsite"));
-    website->setGeometry(20, 175, 382, 20);
-    website->setFont(systemFont(11));
-    website->setAutoDefault(false);
-    connect(website, &QPushButton::clicked, this, &winAbout::btnGotoWebsite_Pressed);
+    auto *site = new QPushButton(websiteCaption(m_website), this);
+    site->setObjectName(QStringLiteral("btnGotoWebsite"));
+    site->setGeometry(20, 175, 382, 20);
+    site->setFont(systemFont(11));
+    site->setAutoDefault(false);
+    connect(site, &QPushButton::clicked, this, &winAbout::btnGotoWebsite_Pressed);
+}
+
+QString winAbout::websiteCaption(const QUrl &website)
+{
+    // While the product has no web site the button never shows a placeholder.
+    return WebPages::isRealAddress(website) ? QStringLiteral("Visit website ") + website.host()
+                                            : QStringLiteral("Open the user guide");
 }
 
 QString winAbout::appNameText()
@@ -134,5 +142,12 @@ void winAbout::btnCheckForUpdates_Pressed()
 
 void winAbout::btnGotoWebsite_Pressed()
 {
-    WebPages::openWebsite();
+    if (WebPages::isRealAddress(m_website)) {
+        WebPages::openWebsite(m_website);
+        return;
+    }
+    // The guide in the program's own window would be blocked while this
+    // modal window is open: it has done its job and closes.
+    if (WebPages::openHelpPage(m_resourceFolder) == WebPages::Shown::InOwnWindow)
+        close();
 }

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "windows/WebPages.h"
+
 #include <QDialog>
+#include <QUrl>
 
 class Pictures;
 class QLabel;
@@ -14,7 +17,9 @@ class winAbout : public QDialog
 {
     Q_OBJECT
 public:
-    explicit winAbout(Pictures &pictures, QWidget *parent = nullptr);
+    // The web-site button offers the site at `website` when that is a real
+    // address, else the user guide installed with the program.
+    explicit winAbout(Pictures &pictures, QWidget *parent = nullptr, const QUrl &website = WebPages::website());
 
     static QString appNameText();
 
@@ -28,6 +33,10 @@ private:
     void btnCheckForUpdates_Pressed();
     void btnGotoWebsite_Pressed();
     static void setAboutMark(bool on);
+    // "Visit website " and the host, or "Open the user guide".
+    static QString websiteCaption(const QUrl &website);
 
     QLabel *cnvCloseWindow = nullptr;
+    QUrl m_website;
+    QString m_resourceFolder;
 };

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 
 // The main window's settings across a closing and a new start, in the test
@@ -23,6 +25,7 @@ private slots:
     void closingWithoutAPortKeepsTheSavedOne();
     void closingWritesTheKeysInOrder();
     void savedSettingsReachThePopupsAtOpening();
+    void hugeSavedSizeFitsTheScreen();
 
 private:
     static QString prefFile() { return QDir(UserFolders::preferences()).filePath(XMLPreferences::defaultFileName()); }
@@ -141,6 +144,26 @@ void tst_MainWindowPrefs::savedSettingsReachThePopupsAtOpening()
     QCOMPARE(popup(window, "pumBaud")->currentIndex(), 15);
     QCOMPARE(popup(window, "pumParity")->currentIndex(), 0);
     QCOMPARE(popup(window, "pumStopbits")->currentIndex(), 0);
+}
+
+// A damaged or hostile entry cannot make a window larger than the screen,
+// with its title bar out of reach, nor wider than the panel.
+void tst_MainWindowPrefs::hugeSavedSizeFitsTheScreen()
+{
+    QVERIFY(QDir().mkpath(UserFolders::preferences()));
+    QFile file(prefFile());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<xmldict version=\"1.0\"><key>winMain</key><dict>"
+               "<key>winMain_WindowTop</key><integer>0</integer><key>winMain_WindowLeft</key><integer>0</integer>"
+               "<key>winMain_WindowWidth</key><integer>1000000</integer>"
+               "<key>winMain_WindowHeight</key><integer>1000000</integer></dict></xmldict>");
+    file.close();
+    winMain window;
+    window.opening();
+    const int screenHeight = QGuiApplication::primaryScreen()->availableGeometry().height();
+    QCOMPARE(window.width(), 500);
+    QCOMPARE(window.height(), qMin(screenHeight, window.maximumHeight()));
+    QVERIFY(window.maximumHeight() < 1300);
 }
 
 int main(int argc, char *argv[])

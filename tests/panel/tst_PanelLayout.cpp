@@ -120,6 +120,7 @@ private slots:
     void parentsAndStacking();
     void startState();
     void colours();
+    void disabledCabinetFrontLooksDisabled();
     void onlyTheHeightChanges();
 
 private:
@@ -309,6 +310,32 @@ void tst_PanelLayout::colours()
                  qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(s.what), QString::number(image.pixel(s.at) & 0xFFFFFF, 16))));
 }
 
+// The labels on the disabled cabinet front are drawn in the style's disabled
+// colour, as its buttons are; enabled, they are white again.
+void tst_PanelLayout::disabledCabinetFrontLooksDisabled()
+{
+    const auto whitePixels = [](QWidget *label) {
+        const QImage image = label->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                count += (image.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF;
+        }
+        return count;
+    };
+    for (const char *name : {"StaticText4", "StaticText5", "stBalnr"}) {
+        QWidget *label = control(name);
+        QVERIFY(!label->isEnabled());
+        QVERIFY2(label->palette().color(QPalette::Disabled, QPalette::WindowText) != Qt::white, name);
+        QVERIFY2(whitePixels(label) == 0, name);
+    }
+    control("rectPF")->setEnabled(true);
+    for (const char *name : {"StaticText4", "StaticText5", "stBalnr"}) {
+        QCOMPARE(control(name)->palette().color(QPalette::Active, QPalette::WindowText), QColor(Qt::white));
+        QVERIFY2(whitePixels(control(name)) > 0, name);
+    }
+}
+
 void tst_PanelLayout::onlyTheHeightChanges()
 {
     QCOMPARE(panel()->minimumSize(), QSize(500, 64));
@@ -319,10 +346,16 @@ void tst_PanelLayout::onlyTheHeightChanges()
     for (const QString &name : QString::fromLatin1(kStacking).split(QLatin1Char(' ')))
         before.insert(name, windowGeometry(control(name)));
     const int chrome = m_window->height() - panel()->height();
+    // The window itself, not only the panel, keeps its width and height limits.
+    QCOMPARE(m_window->minimumSize(), QSize(500, 64 + chrome));
+    QCOMPARE(m_window->maximumSize(), QSize(500, 1200 + chrome));
 
-    for (int height : {900, 64, 756}) {
-        m_window->resize(800, height + chrome);
+    // The panel height asked for, and the one it gets.
+    const std::pair<int, int> heights[] = {{900, 900}, {64, 64}, {20, 64}, {1500, 1200}, {756, 756}};
+    for (const auto &[asked, height] : heights) {
+        m_window->resize(800, asked + chrome);
         QTRY_COMPARE(panel()->height(), height);
+        QCOMPARE(m_window->size(), QSize(500, height + chrome));
         QCOMPARE(panel()->width(), 500);
         QCOMPARE(windowGeometry(control("lbComm")), QRect(108, 542, 355, std::max(0, height - 11 - 542)));
         QCOMPARE(windowGeometry(control("stVersioninfo")), QRect(16, height - 4 - 20, 92, 20));

@@ -34,7 +34,11 @@ PrefDictionaryPtr dictionaryOf(const QString &key, const PrefValue &value) {
     return d;
 }
 
-QString python3() { return QStandardPaths::findExecutable(QStringLiteral("python3")); }
+// Debian's own, which the project's set-up installs; else the first on the path.
+QString python3() {
+    const QString debian = QStringLiteral("/usr/bin/python3");
+    return QFileInfo(debian).isExecutable() ? debian : QStandardPaths::findExecutable(QStringLiteral("python3"));
+}
 
 // Runs a Python snippet with plistlib; returns its standard output.
 QByteArray runPython(const QString &code, const QStringList &arguments) {
@@ -77,7 +81,14 @@ private slots:
     void saveFailsWithoutTouchingTheTarget();
     void saveThatFailsMidwayKeepsTheOldFile();
     void propertyListReadByPlistlib();
+    void propertyListsOfAwkwardDocumentsReadByPlistlib();
     void propertyListWrittenByPlistlib();
+    void fileSizeLimit_data();
+    void fileSizeLimit();
+    void deepestDocumentsWriteBackInBothForms_data();
+    void deepestDocumentsWriteBackInBothForms();
+    void datesAFormCannotCarryAreLeftOut_data();
+    void datesAFormCannotCarryAreLeftOut();
 };
 
 void tst_XMLDictionary::init() { QLocale::setDefault(QLocale::c()); }
@@ -207,6 +218,13 @@ void tst_XMLDictionary::roundTrip_data() {
         row("infinity") << plist << PrefValue(-qInf()) << PrefValue(-qInf());
         row("date utc") << plist << PrefValue(date) << PrefValue(date);
         row("date with offset") << plist << PrefValue(localDate) << PrefValue(localDate);
+        // Property lists carry whole seconds only.
+        row("date with milliseconds") << plist << PrefValue(date.addMSecs(987))
+                                      << PrefValue(plist ? date : date.addMSecs(987));
+        row("first year") << plist << PrefValue(QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC))
+                          << PrefValue(QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC));
+        row("last year") << plist << PrefValue(QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC))
+                         << PrefValue(QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC));
         row("string") << plist << PrefValue("pumBaud") << PrefValue("pumBaud");
         row("empty string") << plist << PrefValue(QString()) << PrefValue(QString());
         row("spaces only") << plist << PrefValue("   ") << PrefValue("   ");
@@ -593,6 +611,14 @@ void tst_XMLDictionary::propertyListReadByPlistlib() {
     prefs->insert("list", list);
     prefs->insert("nil", PrefValue());
     prefs->insert("colour", QColor(Qt::red));
+    // Left out, key and all: no such element would be read by plistlib.
+    prefs->insert("never", QDateTime());
+    prefs->insert("ancient", QDateTime(QDate(-1, 12, 31), QTime(12, 0), Qt::UTC));
+    prefs->insert(PrefValue(), QString("no key"));
+    list->append(QDateTime(QDate(10000, 1, 1), QTime(0, 0), Qt::UTC));
+    // Carried, to the second.
+    prefs->insert("stamp", QDateTime(QDate(2026, 12, 13), QTime(13, 21, 55, 789), Qt::UTC));
+    prefs->insert("first", QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC));
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -617,7 +643,162 @@ print(show(d))
     QCOMPARE(out.trimmed(), QByteArray("{int=int:1099511627776, real=real:-1234.5, "
                                        "string=str:'a\\r\\n<&> \xC3\xA4\xF0\x9F\x8E\xB1  ', yes=true, no=false, "
                                        "date=datetime:2026-12-13T13:21:55, data=data:0001ff2062696e617279, "
-                                       "list=[str:' two ', real:0.5, {n=int:-3}], nil=false, colour=false}"));
+                                       "list=[str:' two ', real:0.5, {n=int:-3}], nil=false, colour=false, "
+                                       "stamp=datetime:2026-12-13T13:21:55, first=datetime:0001-01-01T00:00:00}"));
+}
+
+// Whatever the program writes as a property list, another reader takes: each
+// document of the fuzz corpus as loaded, and dictionaries at the edges.
+void tst_XMLDictionary::propertyListsOfAwkwardDocumentsReadByPlistlib() {
+    QVERIFY2(!python3().isEmpty(), "python3 is needed as the other property-list reader");
+    QList<PrefDictionaryPtr> documents;
+    const QDir corpus(QStringLiteral(MARQUELLE_FUZZ_CORPUS));
+    const QFileInfoList corpusFiles = corpus.entryInfoList(QDir::Files);
+    QVERIFY(corpusFiles.size() >= 6);
+    for (const QFileInfo &file : corpusFiles) {
+        const PrefDictionaryPtr loaded = PrefDictionary::create();
+        if (XMLDictionary::LoadXML(loaded, file))
+            documents << loaded;
+    }
+    PrefValue deepest = qint64(1);
+    for (int i = 0; i < XMLDictionary::kMaxDepth - 2; ++i) {
+        const PrefListPtr list = PrefList::create();
+        list->append(deepest);
+        deepest = PrefValue(list);
+    }
+    documents << dictionaryOf("deepest", deepest);
+    const PrefDictionaryPtr edges = PrefDictionary::create();
+    edges->insert("self", edges);
+    edges->insert(PrefValue(), qint64(1));
+    edges->insert(qint64(5), QString("integer key"));
+    edges->insert("nan", qQNaN());
+    edges->insert("inf", qInf());
+    edges->insert("tiny", -1e-300);
+    edges->insert("controls", QStringLiteral("\x01\x1F\r\t\uFFFE"));
+    edges->insert("object", PrefValue::fromObject(std::make_shared<int>(1)));
+    edges->insert("file", QFileInfo("/a/b"));
+    edges->insert("dates", PrefValue(PrefList::create()));
+    for (const QDateTime &date : {QDateTime(), QDateTime(QDate(1, 1, 1), QTime(0, 30), Qt::OffsetFromUTC, 3600),
+                                  QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC)})
+        edges->value("dates").toList()->append(date);
+    documents << edges;
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QStringList paths;
+    for (const PrefDictionaryPtr &document : documents) {
+        paths << dir.filePath(QString::number(paths.size()) + ".plist");
+        QVERIFY(XMLDictionary::SaveXML(document, QFileInfo(paths.last()), true));
+    }
+    edges->clear(); // break the cycle so the dictionary is freed
+    const QString code = QStringLiteral(R"PY(
+import plistlib, sys
+for path in sys.argv[1:]:
+    try:
+        with open(path, 'rb') as f:
+            plistlib.load(f)
+    except Exception as e:
+        print(path, e)
+print('read', len(sys.argv) - 1)
+)PY");
+    QCOMPARE(runPython(code, paths).trimmed(), "read " + QByteArray::number(paths.size()));
+}
+
+void tst_XMLDictionary::fileSizeLimit_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("loads");
+    const QByteArray good = "<xmldict version=\"1.0\"><key>a</key><true/></xmldict>";
+    const qsizetype limit = XMLDictionary::kMaxFileBytes;
+    QTest::newRow("at the limit") << good + QByteArray(limit - good.size(), '\n') << true;
+    QTest::newRow("one byte over") << good + QByteArray(limit + 1 - good.size(), '\n') << false;
+    QByteArray attributes = "<xmldict version=\"1.0\" ";
+    for (int i = 0; attributes.size() <= limit; ++i)
+        attributes += "a" + QByteArray::number(i) + "=\"\" ";
+    QTest::newRow("one element with thousands of attributes") << attributes + "/>" << false;
+}
+
+// The bound holds on the path a file takes, bytes and all; it is checked
+// before any parsing, whatever the bytes hold.
+void tst_XMLDictionary::fileSizeLimit() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, loads);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("big.pref");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+    file.close();
+    const QString loaded = loads ? QStringLiteral("{a=true}") : QStringLiteral("{}");
+    const PrefDictionaryPtr fromFile = PrefDictionary::create();
+    QCOMPARE(XMLDictionary::LoadXML(fromFile, QFileInfo(path)), loads);
+    QCOMPARE(dumpPrefValue(fromFile), loaded);
+    const PrefDictionaryPtr fromBytes = PrefDictionary::create();
+    QCOMPARE(XMLDictionary::LoadXMLBytes(fromBytes, bytes), loads);
+    QCOMPARE(dumpPrefValue(fromBytes), loaded);
+}
+
+void tst_XMLDictionary::deepestDocumentsWriteBackInBothForms_data() {
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<bool>("loads");
+    // Arrays around an integer, under one key.
+    const auto nested = [](int arrays) {
+        return QString("<key>k</key>") + QString("<array>").repeated(arrays) + "<integer>1</integer>" +
+               QString("</array>").repeated(arrays);
+    };
+    const int deepest = XMLDictionary::kMaxDepth - 2;
+    QTest::newRow("xmldict at the limit") << "<xmldict version=\"1.0\">" + nested(deepest) + "</xmldict>" << true;
+    QTest::newRow("xmldict one deeper") << "<xmldict version=\"1.0\">" + nested(deepest + 1) + "</xmldict>" << false;
+    QTest::newRow("plist at the limit") << "<plist version=\"1.0\"><dict>" + nested(deepest) + "</dict></plist>"
+                                        << true;
+    QTest::newRow("plist one deeper") << "<plist version=\"1.0\"><dict>" + nested(deepest + 1) + "</dict></plist>"
+                                      << false;
+}
+
+// Whatever loads, each form writes and reads back: the depth limit counts the
+// same nesting of values in both.
+void tst_XMLDictionary::deepestDocumentsWriteBackInBothForms() {
+    QFETCH(QString, document);
+    QFETCH(bool, loads);
+    const PrefDictionaryPtr read = PrefDictionary::create();
+    QCOMPARE(XMLDictionary::LoadXML(read, document), loads);
+    if (!loads)
+        return;
+    for (const bool plist : {false, true}) {
+        const PrefDictionaryPtr again = PrefDictionary::create();
+        QVERIFY2(XMLDictionary::LoadXML(again, XMLDictionary::ExportXMLString(read, plist)),
+                 plist ? "plist form" : "xmldict form");
+        QCOMPARE(dumpPrefValue(again), dumpPrefValue(read));
+    }
+}
+
+void tst_XMLDictionary::datesAFormCannotCarryAreLeftOut_data() {
+    QTest::addColumn<QDateTime>("date");
+    QTest::newRow("null") << QDateTime();
+    QTest::newRow("invalid") << QDateTime(QDate(2026, 2, 30), QTime(0, 0), Qt::UTC);
+    QTest::newRow("before the year 1") << QDateTime(QDate(-1, 12, 31), QTime(23, 0), Qt::UTC);
+    QTest::newRow("the year 1 locally, before it in UTC")
+        << QDateTime(QDate(1, 1, 1), QTime(0, 30), Qt::OffsetFromUTC, 3600);
+    QTest::newRow("after the year 9999") << QDateTime(QDate(10000, 1, 1), QTime(0, 0), Qt::UTC);
+}
+
+void tst_XMLDictionary::datesAFormCannotCarryAreLeftOut() {
+    QFETCH(QDateTime, date);
+    const PrefListPtr list = PrefList::create();
+    list->append(date);
+    list->append(qint64(3));
+    const PrefDictionaryPtr prefs = PrefDictionary::create();
+    prefs->insert("before", qint64(1));
+    prefs->insert("gone", date);
+    prefs->insert("list", list);
+    prefs->insert("after", qint64(2));
+    for (const bool plist : {false, true}) {
+        const QString text = XMLDictionary::ExportXMLString(prefs, plist);
+        QVERIFY2(!text.contains("gone") && !text.contains("<date"), qPrintable(text));
+        const PrefDictionaryPtr read = PrefDictionary::create();
+        QVERIFY(XMLDictionary::LoadXML(read, text));
+        QCOMPARE(dumpPrefValue(read), QString("{before=int:1, list=[int:3], after=int:2}"));
+    }
 }
 
 void tst_XMLDictionary::propertyListWrittenByPlistlib() {

@@ -5,6 +5,7 @@
 #include "prefs/XMLPreferences.h"
 #include "tests/prefs/FileSizeLimit.h"
 #include "tests/prefs/PrefDump.h"
+#include "tests/prefs/ReadOnlyFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include <optional>
 
 namespace {
 
@@ -90,6 +92,7 @@ private slots:
     void windowEntryWithMissingValues_data();
     void windowEntryWithMissingValues();
     void windowOffEveryScreen();
+    void windowLargerThanTheScreen();
     void windowOperationsOnOtherKinds();
     void failedWriteKeepsTheOldFile();
     void targetThatIsAFolder();
@@ -185,6 +188,13 @@ void tst_XMLPreferences::fileThatDoesNotLoad_data() {
     QTest::newRow("plist without dict, development")
         << QByteArray("<plist><array><integer>3</integer></array></plist>") << int(XMLPreferences::Development) << true;
     QTest::newRow("empty file, final") << QByteArray() << int(XMLPreferences::Final) << false;
+    // Well formed, but larger than any preferences file: refused before it is
+    // parsed, since parsing such a file can take minutes.
+    const QByteArray good = "<xmldict version=\"1.0\"><key>pumBaud</key><integer>3</integer></xmldict>";
+    QTest::newRow("larger than 64 KiB, final")
+        << good + QByteArray(64 * 1024 + 1 - good.size(), '\n') << int(XMLPreferences::Final) << false;
+    QTest::newRow("larger than 64 KiB, beta")
+        << good + QByteArray(64 * 1024 + 1 - good.size(), '\n') << int(XMLPreferences::Beta) << true;
 }
 
 void tst_XMLPreferences::fileThatDoesNotLoad() {
@@ -213,10 +223,14 @@ void tst_XMLPreferences::shiftAtStart_data() {
     QTest::addColumn<bool>("answerYes");
     QTest::addColumn<bool>("asked");
     QTest::addColumn<qint64>("pumBaud");
-    QTest::newRow("shift, yes: defaults") << true << true << true << true << qint64(8);
-    QTest::newRow("shift, no: file kept") << true << true << false << true << qint64(3);
-    QTest::newRow("no shift: not asked") << true << false << true << false << qint64(3);
-    QTest::newRow("shift without a file: not asked") << false << true << true << false << qint64(8);
+    QTest::addColumn<bool>("readOnlyFolder");
+    QTest::newRow("shift, yes: defaults") << true << true << true << true << qint64(8) << false;
+    QTest::newRow("shift, no: file kept") << true << true << false << true << qint64(3) << false;
+    QTest::newRow("no shift: not asked") << true << false << true << false << qint64(3) << false;
+    QTest::newRow("shift without a file: not asked") << false << true << true << false << qint64(8) << false;
+    // The file cannot be deleted: the Yes holds all the same.
+    QTest::newRow("shift, yes, read-only folder: defaults") << true << true << true << true << qint64(8) << true;
+    QTest::newRow("shift, no, read-only folder: file kept") << true << true << false << true << qint64(3) << true;
 }
 
 void tst_XMLPreferences::shiftAtStart() {
@@ -225,16 +239,33 @@ void tst_XMLPreferences::shiftAtStart() {
     QFETCH(bool, answerYes);
     QFETCH(bool, asked);
     QFETCH(qint64, pumBaud);
+    QFETCH(bool, readOnlyFolder);
     if (fileExists)
         writeFile(prefPath(), "<xmldict version=\"1.0\"><key>pumBaud</key><integer>3</integer></xmldict>");
     Store store;
     store.shift = shift;
     store.answerYes = answerYes;
-    store.prefs.initialize();
+    {
+#ifdef Q_OS_LINUX
+        std::optional<ReadOnlyFolder> readOnly;
+        if (readOnlyFolder) {
+            readOnly.emplace(UserFolders::preferences());
+            QVERIFY(readOnly->isSet());
+        }
+#else
+        if (readOnlyFolder)
+            QSKIP("needs a read-only folder");
+#endif
+        store.prefs.initialize();
+    }
     QCOMPARE(store.questions, asked ? QStringList{"OK to start with new, default Preferences?"} : QStringList());
     QCOMPARE(store.prefs.GetPrefInteger("pumBaud", 8), pumBaud);
-    QCOMPARE(QFileInfo::exists(prefPath()), fileExists && !(asked && answerYes));
+    QCOMPARE(QFileInfo::exists(prefPath()), fileExists && !(asked && answerYes && !readOnlyFolder));
     QCOMPARE(store.messages, QStringList());
+    // The file that could not be deleted is replaced at the next write.
+    store.prefs.SetPrefInteger("pumParity", 1);
+    store.prefs.WritePrefFile();
+    QCOMPARE(fileDump(), pumBaud == 3 ? QString("{pumBaud=int:3, pumParity=int:1}") : QString("{pumParity=int:1}"));
 }
 
 void tst_XMLPreferences::keyOfTheWrongKindIsNeverRepaired_data() {
@@ -383,6 +414,31 @@ void tst_XMLPreferences::windowOffEveryScreen() {
     partly.resize(200, 100);
     store.prefs.GetPrefWindow("partly", &partly);
     QCOMPARE(partly.pos(), QPoint(-60, -50));
+}
+
+void tst_XMLPreferences::windowLargerThanTheScreen() {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    writeFile(prefPath(),
+              "<xmldict version=\"1.0\"><key>w</key><dict>"
+              "<key>w_WindowTop</key><integer>0</integer><key>w_WindowLeft</key><integer>0</integer>"
+              "<key>w_WindowWidth</key><integer>1000000</integer>"
+              "<key>w_WindowHeight</key><integer>1000000</integer></dict></xmldict>");
+    Store store;
+    store.prefs.initialize();
+    // At most the screen's available size...
+    QWidget window;
+    store.prefs.GetPrefWindow("w", &window);
+    QCOMPARE(window.size(), screen.size());
+    // ... and within the window's own limits, whichever is smaller.
+    QWidget limited;
+    limited.setMinimumSize(20, 30);
+    limited.setMaximumSize(screen.width() - 100, 100000);
+    store.prefs.GetPrefWindow("w", &limited);
+    QCOMPARE(limited.size(), QSize(screen.width() - 100, screen.height()));
+    QWidget tall;
+    tall.setMinimumSize(10, screen.height() + 50);
+    store.prefs.GetPrefWindow("w", &tall);
+    QCOMPARE(tall.size(), QSize(screen.width(), screen.height() + 50));
 }
 
 void tst_XMLPreferences::windowOperationsOnOtherKinds() {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "tests/windows/UrlCatcher.h"
+#include "windows/GuideWindow.h"
 #include "windows/MenuBar1.h"
 #include "windows/Pictures.h"
 #include "windows/WebPages.h"
@@ -26,7 +27,9 @@ private slots:
     void checkMarkWhileOpen();
     void closeSymbolClosesOnPress();
     void busyCursorUntilActiveAgain();
-    void websiteButtonOpensTheSite();
+    void websiteButton_data();
+    void websiteButton();
+    void guideInOwnWindowWithoutLauncher();
     void missingCloseSymbolDoesNotStopTheWindow();
 
 private:
@@ -67,9 +70,8 @@ void tst_winAbout::contents()
     QCOMPARE(about->size(), QSize(420, 219));
     QCOMPARE(about->minimumSize(), about->maximumSize());
     QCOMPARE(about->findChild<QLabel *>("txtAppName")->text(), QStringLiteral("Marquelle 2.0.b19"));
-    QCOMPARE(about->findChild<QPushButton *>("btnGotoWebsite")->text(),
-             QStringLiteral("Visit website ") + WebPages::website().host());
-    QVERIFY(!WebPages::website().host().isEmpty());
+    // The build gives no real address, so the button offers the guide.
+    QCOMPARE(about->findChild<QPushButton *>("btnGotoWebsite")->text(), QStringLiteral("Open the user guide"));
     auto *symbol = about->findChild<QLabel *>("cnvCloseWindow");
     QCOMPARE(symbol->geometry(), QRect(388, 7, 25, 25));
     QCOMPARE(symbol->pixmap().size(), QSize(25, 25));
@@ -134,18 +136,61 @@ void tst_winAbout::busyCursorUntilActiveAgain()
     again->close();
 }
 
-void tst_winAbout::websiteButtonOpensTheSite()
+void tst_winAbout::websiteButton_data()
 {
+    QTest::addColumn<QUrl>("website");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<bool>("opensSite");
+    QTest::newRow("no address") << QUrl() << "Open the user guide" << false;
+    QTest::newRow("a placeholder") << QUrl("https://marquelle.example.org/") << "Open the user guide" << false;
+    QTest::newRow("a real address") << QUrl("https://www.bingo-cabinets.net/start")
+                                    << "Visit website www.bingo-cabinets.net" << true;
+}
+
+// With a real address the button opens the site; without one it never shows
+// or opens a placeholder, but the user guide installed with the program.
+void tst_winAbout::websiteButton()
+{
+    QFETCH(QUrl, website);
+    QFETCH(QString, caption);
+    QFETCH(bool, opensSite);
     UrlCatcher catcher;
-    const QString scheme = WebPages::website().scheme();
-    QDesktopServices::setUrlHandler(scheme, &catcher, "open");
+    for (const char *scheme : {"file", "http", "https"})
+        QDesktopServices::setUrlHandler(QLatin1String(scheme), &catcher, "open");
     Pictures pictures(QStringLiteral(MARQUELLE_TEST_RESOURCES));
-    winAbout *about = openAbout(pictures);
-    QTest::mouseClick(about->findChild<QPushButton *>("btnGotoWebsite"), Qt::LeftButton);
-    QDesktopServices::unsetUrlHandler(scheme);
-    QCOMPARE(catcher.urls, QList<QUrl>{WebPages::website()});
+    auto *about = new winAbout(pictures, m_main, website);
+    about->show();
+    auto *button = about->findChild<QPushButton *>("btnGotoWebsite");
+    QCOMPARE(button->text(), caption);
+    QTest::mouseClick(button, Qt::LeftButton);
+    for (const char *scheme : {"file", "http", "https"})
+        QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+    QCOMPARE(catcher.urls,
+             QList<QUrl>{opensSite ? website : WebPages::installedGuide(QStringLiteral(MARQUELLE_TEST_RESOURCES))});
     QVERIFY(about->isVisible());
     about->close();
+}
+
+void tst_winAbout::guideInOwnWindowWithoutLauncher()
+{
+    // No launcher or browser can be found on an empty search path.
+    const QByteArray path = qgetenv("PATH");
+    QTemporaryDir empty;
+    qputenv("PATH", empty.path().toLocal8Bit());
+    Pictures pictures(QStringLiteral(MARQUELLE_TEST_RESOURCES));
+    QPointer<winAbout> about = openAbout(pictures);
+    QVERIFY(QTest::qWaitForWindowExposed(about));
+    QTest::mouseClick(about->findChild<QPushButton *>("btnGotoWebsite"), Qt::LeftButton);
+    qputenv("PATH", path);
+    QPointer<GuideWindow> guide = GuideWindow::current();
+    QVERIFY(guide);
+    QCOMPARE(guide->source(), WebPages::installedGuide(QStringLiteral(MARQUELLE_TEST_RESOURCES)));
+    // The About window, being modal, would keep the guide from taking any
+    // input: it closes.
+    QVERIFY(!about || !about->isVisible());
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(QTest::qWaitForWindowExposed(guide));
+    delete guide;
 }
 
 void tst_winAbout::missingCloseSymbolDoesNotStopTheWindow()

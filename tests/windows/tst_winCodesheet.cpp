@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -40,9 +41,11 @@ class tst_winCodesheet : public QObject
     Q_OBJECT
 private slots:
     void init();
+    void cleanup();
     void pictureSizeAndSavedPosition();
     void missingPictureOpensWithoutBackdrop();
     void checkMarkFollowsThePicks();
+    void staysAboveItsOwnerUntilReleased();
     void keepsTheProgramRunningAfterTheMainWindow();
 
 private:
@@ -53,6 +56,15 @@ void tst_winCodesheet::init()
 {
     m_item.setCheckable(true);
     m_item.setChecked(false);
+}
+
+// A sheet left open by a failed test would keep the next one's event loop running.
+void tst_winCodesheet::cleanup()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (qobject_cast<winCodesheet *>(w))
+            delete w;
+    }
 }
 
 void tst_winCodesheet::pictureSizeAndSavedPosition()
@@ -127,6 +139,32 @@ void tst_winCodesheet::checkMarkFollowsThePicks()
     disconnect(&m_item, nullptr, this, nullptr);
 }
 
+// The sheet is transient for the main window's own window, which window
+// managers keep it above, until the main window lets it go at its closing.
+void tst_winCodesheet::staysAboveItsOwnerUntilReleased()
+{
+    QWidget mainWindow;
+    mainWindow.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+    Pictures pictures(QStringLiteral(MARQUELLE_TEST_RESOURCES));
+    CodesheetSwitch sheet(&m_item, pictures, {}, &mainWindow);
+    sheet.toggle();
+    QVERIFY(QTest::qWaitForWindowExposed(sheet.window()));
+    QCOMPARE(sheet.window()->windowHandle()->transientParent(), mainWindow.windowHandle());
+    sheet.window()->move(70, 80);
+
+    sheet.releaseOwner();
+    QVERIFY(!sheet.window()->windowHandle()->transientParent());
+    QVERIFY(sheet.window()->isVisible());
+    QCOMPARE(sheet.window()->pos(), QPoint(70, 80));
+    // Shown again later, it has no owner to stay above.
+    sheet.toggle();
+    sheet.toggle();
+    QVERIFY(sheet.window());
+    QVERIFY(!sheet.window()->windowHandle()->transientParent());
+    sheet.window()->close();
+}
+
 // Runs the application's own event loop: it must end only when the code sheet
 // closes, not when the main window does.
 void tst_winCodesheet::keepsTheProgramRunningAfterTheMainWindow()
@@ -136,11 +174,14 @@ void tst_winCodesheet::keepsTheProgramRunningAfterTheMainWindow()
     mainWindow.show();
     Pictures pictures(QStringLiteral(MARQUELLE_TEST_RESOURCES));
     bool sheetClosed = false;
-    CodesheetSwitch sheet(&m_item, pictures, {{}, [&sheetClosed](const QString &, QWidget *) { sheetClosed = true; }});
+    CodesheetSwitch sheet(&m_item, pictures, {{}, [&sheetClosed](const QString &, QWidget *) { sheetClosed = true; }},
+                          &mainWindow);
     sheet.toggle();
 
     bool sheetOpenAfterMain = false;
     QTimer::singleShot(0, &mainWindow, [&] {
+        // As the main window's closing does.
+        sheet.releaseOwner();
         mainWindow.close();
         // Runs only if closing the main window did not end the program.
         QTimer::singleShot(0, qApp, [&] {

@@ -5,8 +5,10 @@
 #include "prefs/PrefDictionary.h"
 #include "prefs/XMLDictionary.h"
 #include "prefs/XMLPreferences.h"
+#include "windows/GuideWindow.h"
 #include "windows/MenuBar1.h"
 #include "windows/Pictures.h"
+#include "windows/WebPages.h"
 #include "windows/winCodesheet.h"
 
 #include <QAction>
@@ -16,7 +18,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 // The menu bar and the help aids on the real main window.
@@ -30,6 +34,7 @@ private slots:
     void menuOpeningAppliesTheRules();
     void exitStoresTheCodeSheetBeforeTheFileIsWritten();
     void codeSheetClosedLaterWritesTheFileAgain();
+    void helpWithoutLauncherOpensTheGuide();
 
 private:
     static QString prefFile() { return QDir(UserFolders::preferences()).filePath(XMLPreferences::defaultFileName()); }
@@ -138,6 +143,25 @@ void tst_winMainMenus::codeSheetClosedLaterWritesTheFileAgain()
     QCOMPARE(storedSheet(), QString());
     sheet()->close();
     QCOMPARE(storedSheet(), QStringLiteral("60,90"));
+}
+
+// Help > Help on a desktop with no launcher (nothing found on an empty search
+// path): the installed guide in a window of the program's own.
+void tst_winMainMenus::helpWithoutLauncherOpensTheGuide()
+{
+    winMain window;
+    window.opening();
+    window.show();
+    const QByteArray path = qgetenv("PATH");
+    QTemporaryDir empty;
+    qputenv("PATH", empty.path().toLocal8Bit());
+    window.findChild<MenuBar1 *>()->item("HelpHelp")->trigger();
+    qputenv("PATH", path);
+    QPointer<GuideWindow> guide = GuideWindow::current();
+    QVERIFY(guide);
+    QVERIFY(guide->isVisible());
+    QCOMPARE(guide->source(), WebPages::installedGuide(QStringLiteral(MARQUELLE_TEST_RESOURCES)));
+    delete guide;
 }
 
 QTEST_MAIN(tst_winMainMenus)
