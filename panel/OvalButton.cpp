@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "panel/OvalButton.h"
 
+#include <QAccessible>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -15,6 +16,8 @@ void OvalButton::setFillColor(const QColor &fill)
         return;
     m_fill = fill;
     update();
+    QAccessibleEvent event(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
 }
 
 void OvalButton::paintEvent(QPaintEvent *)
@@ -27,22 +30,32 @@ void OvalButton::paintEvent(QPaintEvent *)
     painter.drawEllipse(QRectF(rect()).adjusted(half, half, -half, -half));
 }
 
+bool OvalButton::press(const QPoint &position)
+{
+    if (m_pressed)
+        return false;
+    m_pressed = true;
+    emit mouseDown(position);
+    return true;
+}
+
+bool OvalButton::release()
+{
+    if (!m_pressed)
+        return false;
+    m_pressed = false;
+    emit mouseUp();
+    return true;
+}
+
 void OvalButton::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton || m_pressed) {
+    if (event->button() != Qt::LeftButton || !press(event->position().toPoint()))
         event->ignore();
-        return;
-    }
-    m_pressed = true;
-    emit mouseDown(event->position().toPoint());
 }
 
 void OvalButton::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton || !m_pressed) {
+    if (event->button() != Qt::LeftButton || !release())
         event->ignore();
-        return;
-    }
-    m_pressed = false;
-    emit mouseUp();
 }

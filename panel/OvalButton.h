@@ -13,7 +13,14 @@ public:
     OvalButton(const QColor &fill, const QColor &border, int borderWidth, QWidget *parent = nullptr);
 
     QColor fillColor() const { return m_fill; }
+    // A lamp's change of colour is told to screen readers as a change of name.
     void setFillColor(const QColor &fill);
+
+    // The press and its release as the mouse makes them, for the keyboard and
+    // screen readers; each does nothing (and says so) unless it changes the
+    // button from up to held or back.
+    bool press(const QPoint &position);
+    bool release();
 
 signals:
     void mouseDown(const QPoint &position);

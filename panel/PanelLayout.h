@@ -60,6 +60,14 @@ struct Control {
     const char *accessibleName = ""; // for controls without a caption or tooltip
 };
 
+// The control sends a command of the link when the user works it (or feeds
+// one to the panel's own receive handling): the keyboard and screen readers
+// reach exactly these.
+inline bool sendsCommand(const Control &control)
+{
+    return control.input != Input::None && control.input != Input::Clear && control.input != Input::AsciiHex;
+}
+
 const std::vector<Control> &controls();
 const Control *find(const char *name);
 

@@ -8,15 +8,30 @@ PressButton::PressButton(const QString &text, QWidget *parent) : QPushButton(tex
     setFocusPolicy(Qt::NoFocus);
 }
 
-void PressButton::mousePressEvent(QMouseEvent *event)
+bool PressButton::press()
 {
-    if (event->button() != Qt::LeftButton || m_pressed) {
-        event->ignore();
-        return;
-    }
+    if (m_pressed)
+        return false;
     m_pressed = true;
     setDown(true);
     emit mouseDown();
+    return true;
+}
+
+bool PressButton::release()
+{
+    if (!m_pressed)
+        return false;
+    m_pressed = false;
+    setDown(false);
+    emit mouseUp();
+    return true;
+}
+
+void PressButton::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !press())
+        event->ignore();
 }
 
 void PressButton::mouseMoveEvent(QMouseEvent *event)
@@ -28,11 +43,6 @@ void PressButton::mouseMoveEvent(QMouseEvent *event)
 
 void PressButton::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton || !m_pressed) {
+    if (event->button() != Qt::LeftButton || !release())
         event->ignore();
-        return;
-    }
-    m_pressed = false;
-    setDown(false);
-    emit mouseUp();
 }

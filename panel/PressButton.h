@@ -11,6 +11,12 @@ class PressButton : public QPushButton
 public:
     explicit PressButton(const QString &text, QWidget *parent = nullptr);
 
+    // The press and its release as the mouse makes them, for the keyboard and
+    // screen readers; each does nothing (and says so) unless it changes the
+    // button from up to held or back.
+    bool press();
+    bool release();
+
 signals:
     void mouseDown();
     void mouseUp();

@@ -8,7 +8,9 @@
 #include "link/SerialSystemDeviceList.h"
 #include "link/clsQMXlocalControl.h"
 #include "link/clsSerialUSB.h"
+#include "panel/KeyboardPlay.h"
 #include "panel/OvalButton.h"
+#include "panel/PanelAccessible.h"
 #include "panel/PanelCanvas.h"
 #include "panel/PanelLayout.h"
 #include "panel/PanelRectangle.h"
@@ -81,6 +83,9 @@ winMain::winMain(std::unique_ptr<SerialDevice> serialDevice, std::unique_ptr<Ser
     m_traffic = new TrafficModel(this);
     buildPanel();
     buildMenu();
+    // Keyboard play and screen readers work the controls the panel has just built.
+    PanelAccessible::attach(this);
+    new KeyboardPlay(this);
 
     timWatchdog = new QTimer(this);
     timWatchdog->setObjectName(QStringLiteral("timWatchdog"));

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "app/App.h"
+#include "panel/PanelAccessible.h"
+#include "panel/PanelLayout.h"
 #include "panel/winMain.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -176,12 +179,18 @@ void tst_PanelLayout::everyControlAtItsPlace()
     else
         QCOMPARE(w->font().pointSizeF(), QApplication::font().pointSizeF());
     QCOMPARE(w->font().bold(), e.bold);
-    // Every control can be found by accessibility tools.
-    const QString expectedName = !w->toolTip().isEmpty() ? w->toolTip() : text;
+    // Every control can be found by accessibility tools: those that work the
+    // panel (and the lamps and the count) by what they do, the others by
+    // tooltip or caption.
+    const QString spoken = PanelAccessible::spokenName(*PanelLayout::find(e.name));
+    const QString expectedName = !spoken.isEmpty()          ? spoken
+                                 : !w->toolTip().isEmpty() ? w->toolTip()
+                                                           : text;
+    const QString name = QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name);
     if (!expectedName.isEmpty())
-        QCOMPARE(w->accessibleName(), expectedName);
+        QVERIFY2(name.startsWith(expectedName), qPrintable(name));
     else
-        QVERIFY2(!w->accessibleName().isEmpty(), e.name);
+        QVERIFY2(!name.isEmpty(), e.name);
 }
 
 void tst_PanelLayout::holeGrid()

@@ -2,6 +2,7 @@
 #include "CodePictures.h"
 
 #include "link/LinkProtocol.h"
+#include "panel/PanelKeys.h"
 #include "panel/PanelLayout.h"
 #include "traffic/ProtocolMeanings.h"
 
@@ -83,6 +84,64 @@ bool aboveOverlay(const Control &c)
     return &c > &*canvas;
 }
 
+QFont keyFont()
+{
+    return pixelFont(10, true);
+}
+
+QSize keyCapSize(const QString &legend)
+{
+    const QFontMetrics metrics(keyFont());
+    return {std::max(13, metrics.horizontalAdvance(legend) + 6), 13};
+}
+
+// Where a control's key caps stand, in panel coordinates: on a hole below its
+// number, on a round control in its middle (one per half on the knob), on any
+// other button at its left end; just left of a control too small to hold one.
+std::vector<std::pair<QString, QRect>> keyCapsOnPanel(const Control &c)
+{
+    std::vector<std::pair<QString, QRect>> caps;
+    const QRect r = c.geometry;
+    for (const PanelKeys::Key &key : PanelKeys::keysOf(c.name)) {
+        const QString legend = PanelKeys::legend(key.key);
+        QRect cap(QPoint(0, 0), keyCapSize(legend));
+        if (r.width() < cap.width() + 2 || r.height() < cap.height() + 2) {
+            cap.moveCenter(QPoint(0, r.center().y()));
+            cap.moveRight(r.left() - 2);
+        } else if (c.input == Input::Hole) {
+            cap.moveCenter(QPoint(r.center().x() + 1, 0));
+            cap.moveBottom(r.bottom() - 1);
+        } else if (c.kind == Kind::Oval) {
+            const int x = key.half == ControlPress::Half::Left    ? r.left() + r.width() / 4
+                          : key.half == ControlPress::Half::Right ? r.right() - r.width() / 4
+                                                                  : r.center().x();
+            cap.moveCenter(QPoint(x, r.center().y()));
+        } else {
+            cap.moveCenter(QPoint(0, r.center().y()));
+            cap.moveLeft(r.left() + 3);
+        }
+        caps.emplace_back(legend, cap);
+    }
+    return caps;
+}
+
+// A caption in the room its key caps leave, shrunk until it fits.
+void drawCaption(QPainter &p, const Control &c, int pixels)
+{
+    const QString text = QString::fromUtf8(c.text);
+    const auto caps = aboveOverlay(c) ? decltype(keyCapsOnPanel(c))() : keyCapsOnPanel(c);
+    QRect room = c.geometry;
+    if (!caps.empty() && c.input == Input::Hole)
+        room.setBottom(caps.front().second.top() - 1);
+    else if (!caps.empty() && room.contains(caps.front().second))
+        room.setLeft(caps.front().second.right() + 2);
+    QFont font = pixelFont(pixels, c.bold);
+    while (font.pixelSize() > 8 && QFontMetrics(font).horizontalAdvance(text) > room.width() - 2)
+        font.setPixelSize(font.pixelSize() - 1);
+    p.setFont(font);
+    p.drawText(room, Qt::AlignCenter, text);
+}
+
 void paintControl(QPainter &p, const Control &c)
 {
     const QRect r = c.geometry;
@@ -109,14 +168,25 @@ void paintControl(QPainter &p, const Control &c)
         p.setBrush(kButtonFace);
         p.drawRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
         p.setPen(Qt::black);
-        p.setFont(pixelFont(c.fontPixels > 0 ? c.fontPixels : 12, c.bold));
-        p.drawText(r, Qt::AlignCenter, QString::fromUtf8(c.text));
+        drawCaption(p, c, c.fontPixels > 0 ? c.fontPixels : 12);
         break;
     case Kind::Popup:
     case Kind::ListBox:
     case Kind::Canvas:
         break;
     }
+}
+
+// The key of the control that sends `code`, for the code sheet.
+QString keyOfCode(const QString &code)
+{
+    for (const PanelKeys::Key &key : PanelKeys::keys()) {
+        const QStringList codes = codesOf(*find(key.control));
+        const int index = key.half == ControlPress::Half::Right ? 1 : 0;
+        if (codes.value(index) == code)
+            return PanelKeys::legend(key.key);
+    }
+    return {};
 }
 
 } // namespace
@@ -165,6 +235,40 @@ void CodePictures::paintLabel(QPainter &painter, const QRect &rect, const QStrin
     painter.restore();
 }
 
+std::vector<CodePictures::KeyCap> CodePictures::overlayKeys(Form form)
+{
+    std::vector<KeyCap> caps;
+    const auto labels = overlayLabels(form);
+    for (const Control &c : controls()) {
+        const QString name = QString::fromLatin1(c.name);
+        if (!aboveOverlay(c)) {
+            for (const auto &[legend, rect] : keyCapsOnPanel(c))
+                caps.push_back({name, legend, rect.translated(-kCanvasOrigin)});
+            continue;
+        }
+        // The control covers the overlay: its key stands beside its code.
+        const auto label = std::find_if(labels.begin(), labels.end(), [&](const Label &l) { return l.control == name; });
+        for (const PanelKeys::Key &key : PanelKeys::keysOf(c.name)) {
+            const QString legend = PanelKeys::legend(key.key);
+            caps.push_back({name, legend, QRect(QPoint(label->rect.right() + 2, label->rect.top()), keyCapSize(legend))});
+        }
+    }
+    return caps;
+}
+
+void CodePictures::paintKeyCap(QPainter &painter, const QRect &rect, const QString &legend)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QColor(0x30, 0x30, 0x30));
+    painter.setBrush(Qt::white);
+    painter.drawRect(rect.adjusted(0, 0, -1, -1));
+    painter.setPen(Qt::black);
+    painter.setFont(keyFont());
+    painter.drawText(rect, Qt::AlignCenter, legend);
+    painter.restore();
+}
+
 QImage CodePictures::overlay(Form form)
 {
     QImage image(kOverlaySize, QImage::Format_RGB32);
@@ -177,6 +281,8 @@ QImage CodePictures::overlay(Form form)
     p.resetTransform();
     for (const Label &label : overlayLabels(form))
         paintLabel(p, label.rect, label.text);
+    for (const KeyCap &cap : overlayKeys(form))
+        paintKeyCap(p, cap.rect, cap.legend);
     return image;
 }
 
@@ -213,17 +319,19 @@ QImage CodePictures::codesheet()
     p.setFont(pixelFont(16, true));
     p.drawText(QRect(0, 6, kSheetSize.width(), 22), Qt::AlignCenter, QStringLiteral("Marquelle command codes"));
 
-    constexpr int kTop = 48, kRow = 13, kColumnWidth = 246, kMargin = 8, kCode = 30, kHex = 30;
+    constexpr int kTop = 48, kRow = 13, kColumnWidth = 246, kMargin = 8, kCode = 30, kHex = 30, kKey = 30;
     const int perColumn = int((entries.size() + 1) / 2);
     const QFont heading = pixelFont(11, true);
     const QFont body = pixelFont(10, false);
     const QFont code = pixelFont(10, true);
     for (int column = 0; column < 2; ++column) {
         const int left = kMargin + column * (kColumnWidth + kMargin);
-        const int what = left + kCode + kHex + 4;
+        const int key = left + kCode + kHex;
+        const int what = key + kKey + 4;
         p.setFont(heading);
         p.drawText(QRect(left, kTop - 18, kCode, kRow), Qt::AlignCenter, QStringLiteral("Code"));
         p.drawText(QRect(left + kCode, kTop - 18, kHex, kRow), Qt::AlignCenter, QStringLiteral("Hex"));
+        p.drawText(QRect(key, kTop - 18, kKey, kRow), Qt::AlignCenter, QStringLiteral("Key"));
         p.drawText(QRect(what, kTop - 18, left + kColumnWidth - what, kRow), Qt::AlignLeft,
                    QStringLiteral("Meaning"));
         p.drawLine(left, kTop - 3, left + kColumnWidth, kTop - 3);
@@ -239,6 +347,8 @@ QImage CodePictures::codesheet()
             p.drawText(QRect(left, top, kCode, kRow), Qt::AlignCenter, e.code);
             p.setFont(body);
             p.drawText(QRect(left + kCode, top, kHex, kRow), Qt::AlignCenter, e.hex);
+            if (const QString legend = keyOfCode(e.code); !legend.isEmpty())
+                paintKeyCap(p, QRect(QPoint(0, 0), keyCapSize(legend)).translated(key + (kKey - keyCapSize(legend).width()) / 2, top), legend);
             const QFontMetrics metrics(body);
             p.drawText(QRect(what, top, left + kColumnWidth - what, kRow), Qt::AlignLeft | Qt::AlignVCenter,
                        metrics.elidedText(e.what, Qt::ElideRight, left + kColumnWidth - what - 2));
@@ -247,7 +357,7 @@ QImage CodePictures::codesheet()
     p.setFont(body);
     p.drawText(QRect(kMargin, kSheetSize.height() - 22, kSheetSize.width() - 2 * kMargin, 16),
                Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("Buttons held down send their code on press and \"^\" on release."));
+               QStringLiteral("Buttons held down send their code on press and \"^\" on release; so do their keys."));
     return image;
 }
 

@@ -33,10 +33,23 @@ public:
     // One label per control that sends a code, placed next to the control.
     static std::vector<Label> overlayLabels(Form form);
 
+    struct KeyCap {
+        QString control; // the control's name in the layout table
+        QString legend;  // its key, as the key's cap shows it
+        QRect rect;      // in picture coordinates
+    };
+
+    // One cap per key of the key map: inside its control (just left of one
+    // too small to hold it), or beside the control's code where the control
+    // lies above the overlay.
+    static std::vector<KeyCap> overlayKeys(Form form);
+
     static QImage overlay(Form form);
     static QImage codesheet();
     static QImage closeSymbol();
 
     // One code label as the overlay draws it, filling the rectangle.
     static void paintLabel(QPainter &painter, const QRect &rect, const QString &text);
+    // One key cap as the pictures draw it, filling the rectangle.
+    static void paintKeyCap(QPainter &painter, const QRect &rect, const QString &legend);
 };

@@ -1,0 +1,119 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: MIT
+# A screen reader's view of the running program, over the accessibility bus:
+# every control the table names is there with its role, name and states; a
+# hole and a player button are pressed through their actions; then, once
+# READY is written, the lamp's and the balls count's changes must be told.
+#
+# Usage: screen_reader.py TABLE READY   (TABLE from access_table)
+
+import sys
+import time
+
+import pyatspi
+from gi.repository import GLib
+
+DEADLINE = 15.0
+ROLES = {"Button": "push button", "StaticText": "label"}
+failures = 0
+
+
+def check(ok, what):
+    global failures
+    print(("ok   " if ok else "FAIL ") + what, flush=True)
+    failures += 0 if ok else 1
+
+
+def wait_for(probe):
+    end = time.monotonic() + DEADLINE
+    while time.monotonic() < end:
+        result = probe()
+        if result:
+            return result
+        time.sleep(0.1)
+    return probe()
+
+
+def application():
+    desktop = pyatspi.Registry.getDesktop(0)
+    for i in range(desktop.childCount):
+        app = desktop.getChildAtIndex(i)
+        if app is not None and app.name == "Marquelle":
+            return app
+    return None
+
+
+def everything(node):
+    yield node
+    for i in range(node.childCount):
+        child = node.getChildAtIndex(i)
+        if child is not None:
+            yield from everything(child)
+
+
+def states(node):
+    return {pyatspi.stateToString(s) for s in node.getState().getStates()}
+
+
+def actions(node):
+    try:
+        action = node.queryAction()
+    except NotImplementedError:
+        return []
+    return [action.getName(i) for i in range(action.nActions)]
+
+
+def press(node, name="Press"):
+    action = node.queryAction()
+    action.doAction(actions(node).index(name))
+
+
+table = [line.split("\t") for line in open(sys.argv[1], encoding="utf-8").read().splitlines()]
+app = wait_for(application)
+if app is None:
+    print("FAIL the program is not on the accessibility bus")
+    sys.exit(1)
+by_name = {}
+for node in everything(app):
+    by_name.setdefault(node.name, []).append(node)
+
+for control, role, name, checkable, shown in table:
+    found = [n for n in by_name.get(name, []) if n.getRoleName() == ROLES[role]]
+    check(len(found) == 1, f"{control}: one {ROLES[role]} named {name!r} (found {len(found)})")
+    if len(found) != 1:
+        continue
+    node = found[0]
+    st = states(node)
+    if checkable == "1":
+        # The bus tells the down state only: "checked" (Qt 6.4 passes no "checkable" on).
+        check("checked" not in st, f"{control}: up, not checked")
+    if role == "Button":
+        # The controller has identified itself: the cabinet front takes input;
+        # the game buttons stay hidden for a controller without a game.
+        if shown == "1":
+            check("enabled" in st and "Press" in actions(node), f"{control}: enabled, with a press action")
+        else:
+            check("visible" not in st and "Press" not in actions(node), f"{control}: hidden, without a press action")
+
+hole = by_name["Hole 8"][0]
+press(hole)
+check(wait_for(lambda: "checked" in states(hole)), "Hole 8 pressed through its action is checked")
+press(by_name["Blue player button"][0])
+
+# The changes the controller makes next must be told.
+told = set()
+
+
+def on_name_change(event):
+    told.add(event.source.name)
+    if {"Yellow roll-over lamp, lit", "Balls in Playfield: 3"} <= told:
+        pyatspi.Registry.stop()
+
+
+pyatspi.Registry.registerEventListener(on_name_change, "object:property-change:accessible-name")
+GLib.timeout_add(500, lambda: open(sys.argv[2], "w").close() or False)
+GLib.timeout_add(int(DEADLINE * 1000), lambda: pyatspi.Registry.stop() or False)
+pyatspi.Registry.start()
+check("Yellow roll-over lamp, lit" in told, "the lamp's change was told")
+check("Balls in Playfield: 3" in told, "the balls count's change was told")
+sys.exit(1 if failures else 0)

@@ -1,0 +1,84 @@
+// SPDX-License-Identifier: MIT
+#include "panel/PanelAccessible.h"
+#include "panel/PanelKeys.h"
+#include "panel/PanelLayout.h"
+#include "windows/MenuBar1.h"
+
+#include <QAction>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTest>
+#include <QTextDocumentFragment>
+
+using PanelLayout::Input;
+
+// The key map against the layout table, the menus and the help page.
+class tst_PanelKeys : public QObject
+{
+    Q_OBJECT
+private slots:
+    void everyControlThatSendsHasItsKeys();
+    void noKeyIsAMenuShortcut();
+    void helpPageListsTheMap();
+};
+
+void tst_PanelKeys::everyControlThatSendsHasItsKeys()
+{
+    QSet<int> keys;
+    for (const PanelKeys::Key &k : PanelKeys::keys()) {
+        QVERIFY2(!keys.contains(k.key), qPrintable(PanelKeys::legend(k.key)));
+        keys.insert(k.key);
+        QVERIFY2(PanelLayout::find(k.control), k.control);
+    }
+    for (const PanelLayout::Control &c : PanelLayout::controls()) {
+        const auto own = PanelKeys::keysOf(c.name);
+        QCOMPARE(int(own.size()), !PanelLayout::sendsCommand(c) ? 0 : c.input == Input::Knob ? 2 : 1);
+        if (c.input == Input::Knob) {
+            QCOMPARE(own[0].half, ControlPress::Half::Left);
+            QCOMPARE(own[1].half, ControlPress::Half::Right);
+        }
+    }
+}
+
+void tst_PanelKeys::noKeyIsAMenuShortcut()
+{
+    // The panel's keys are plain keys; the menus' access keys need Alt.
+    MenuBar1 menus;
+    for (const QAction *action : menus.findChildren<QAction *>()) {
+        for (const QKeySequence &shortcut : action->shortcuts()) {
+            const QKeyCombination combination = shortcut[0];
+            const bool taken = std::any_of(PanelKeys::keys().begin(), PanelKeys::keys().end(),
+                                           [&](const PanelKeys::Key &k) { return k.key == combination.key(); });
+            QVERIFY2(combination.keyboardModifiers() != Qt::NoModifier || !taken, qPrintable(action->objectName()));
+        }
+    }
+}
+
+void tst_PanelKeys::helpPageListsTheMap()
+{
+    QFile page(QStringLiteral(MARQUELLE_SOURCE_DIR "/resources/help/index.html"));
+    QVERIFY(page.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(page.readAll());
+    // Each key of the page stands in a cell of its own with what it works: "<td><kbd>Q</kbd> Hole 6</td>".
+    static const QRegularExpression cell(QStringLiteral("<td><kbd>([^<]+)</kbd> ([^<]+)</td>"));
+    QStringList listed;
+    for (auto match = cell.globalMatch(html); match.hasNext();) {
+        const auto m = match.next();
+        listed << QTextDocumentFragment::fromHtml(m.captured(1)).toPlainText() + QLatin1Char(' ') + m.captured(2);
+    }
+    QStringList expected;
+    for (const PanelKeys::Key &k : PanelKeys::keys()) {
+        const QString half = k.half == ControlPress::Half::Left    ? QStringLiteral(", left")
+                             : k.half == ControlPress::Half::Right ? QStringLiteral(", right")
+                                                                   : QString();
+        expected << PanelKeys::legend(k.key) + QLatin1Char(' ') +
+                        PanelAccessible::spokenName(*PanelLayout::find(k.control)) + half;
+    }
+    listed.sort();
+    expected.sort();
+    QCOMPARE(listed, expected);
+}
+
+QTEST_MAIN(tst_PanelKeys)
+#include "tst_PanelKeys.moc"
