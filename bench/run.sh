@@ -9,15 +9,19 @@ targets=$(cd build-bench && ninja -t targets all | grep -o '^bench_[a-zA-Z_]*' |
 cmake --build build-bench -j "$(nproc)" --target $targets || exit 2
 export QT_QPA_PLATFORM=offscreen
 status=0
+# run BENCHMARK [isolated.sh option]
 run() {
     echo "== $1"
-    ./tests/isolated.sh "build-bench/bench/$1" || status=1
+    ./tests/isolated.sh ${2:-} "build-bench/bench/$1" || status=1
 }
 run traffic/bench_traffic
 run trafficlog/bench_trafficlog
 run startup/bench_startup
 for b in build-bench/bench/local/bench_* build-bench/bench/serial/bench_*; do
     [ -f "$b" ] && [ -x "$b" ] || continue
+    case "$b" in *bench_localLargeFile) continue ;; esac
     run "${b#build-bench/bench/}"
 done
+# The window painting on a real (virtual) X server.
+run local/bench_localLargeFile --x11-openbox
 exit $status

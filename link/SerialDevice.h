@@ -30,14 +30,19 @@ public:
 
     // Everything received and not yet read.
     virtual QByteArray readAll() = 0;
-    // Writes, flushes and waits briefly until the bytes have left; false when
-    // the port is not open or refused them.
+    // Hands the bytes to the port and lets them go out as fast as it takes
+    // them, never waiting for it; false when the port is not open.
     virtual bool write(const QByteArray &bytes) = 0;
+    // Bytes handed over by write() that the port has not taken yet.
+    virtual qint64 bytesPending() const = 0;
 
 signals:
     // New bytes wait to be read.
     void readyRead();
+    // The port took some of the pending bytes.
+    void bytesWritten();
     // The port failed while open (adapter unplugged, far end of a pair gone)
-    // and has been closed; raised once per opening.
+    // and has been closed; raised once per opening. A port that only takes no
+    // more bytes for a while (the far end does not read) is not lost.
     void lost(const QString &reason);
 };

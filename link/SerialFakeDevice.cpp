@@ -24,6 +24,7 @@ void SerialFakeDevice::close()
     if (!m_open)
         return;
     m_open = false;
+    pending.clear();
     ++closeCount;
 }
 
@@ -53,8 +54,25 @@ bool SerialFakeDevice::write(const QByteArray &bytes)
         m_error = QStringLiteral("The port is not open");
         return false;
     }
-    written += bytes;
+    if (stalled)
+        pending += bytes;
+    else
+        written += bytes;
     return true;
+}
+
+qint64 SerialFakeDevice::bytesPending() const
+{
+    return pending.size();
+}
+
+void SerialFakeDevice::drain()
+{
+    stalled = false;
+    if (pending.isEmpty())
+        return;
+    written += std::exchange(pending, {});
+    emit bytesWritten();
 }
 
 void SerialFakeDevice::feed(const QByteArray &bytes)

@@ -20,11 +20,16 @@ public:
     QString errorString() const override;
     QByteArray readAll() override;
     bool write(const QByteArray &bytes) override;
+    qint64 bytesPending() const override;
 
     // Appends bytes to the input and notifies, as a port does when they arrive.
     void feed(const QByteArray &bytes);
     // Closes the port and raises lost(), as an unplugged adapter does.
     void loseConnection(const QString &reason);
+    // While true, written bytes stay pending, as with a far end that does not
+    // read; drain() lets them out.
+    bool stalled = false;
+    void drain();
 
     // Names that open() refuses, as if missing or busy.
     QStringList refusedNames;
@@ -32,8 +37,9 @@ public:
     QStringList openedNames;
     SerialSettings lastSettings;
     int closeCount = 0;
-    // Everything written while open.
+    // Everything written while open and let out.
     QByteArray written;
+    QByteArray pending;
 
 private:
     QString m_name;

@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "link/SerialQtDevice.h"
 
-#include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QScopedValueRollback>
+
+#ifdef Q_OS_UNIX
+#include <poll.h>
+#endif
 
 SerialQtDevice::SerialQtDevice(QObject *parent) : SerialDevice(parent)
 {
     connect(&m_port, &QSerialPort::readyRead, this, &SerialDevice::readyRead);
+    connect(&m_port, &QSerialPort::bytesWritten, this, &SerialDevice::bytesWritten);
     connect(&m_port, &QSerialPort::errorOccurred, this, &SerialQtDevice::portErrorOccurred);
 }
 
@@ -103,21 +108,38 @@ bool SerialQtDevice::write(const QByteArray &bytes)
         m_error = QStringLiteral("The port is not open");
         return false;
     }
-    if (m_port.write(bytes) != bytes.size()) {
-        m_error = m_port.errorString();
-        return false;
-    }
-    m_port.flush();
-    // After a flush that wrote everything, waitForBytesWritten would block for
-    // its whole time-out: wait only while bytes are really pending.
-    const QDeadlineTimer deadline(kWriteWait);
-    while (m_port.isOpen() && m_port.bytesToWrite() > 0 && !deadline.hasExpired())
-        m_port.waitForBytesWritten(int(deadline.remainingTime()));
+    // Hands the system what it takes now without waiting for the line; with
+    // bytes still pending, the port writes these after them as it drains.
+    const bool idle = m_port.bytesToWrite() == 0;
+    m_port.write(bytes);
+    if (idle)
+        m_port.flush();
     if (!m_port.isOpen()) {
         m_error = QStringLiteral("The port was lost while writing");
         return false;
     }
     return true;
+}
+
+qint64 SerialQtDevice::bytesPending() const
+{
+    return m_port.isOpen() ? m_port.bytesToWrite() : 0;
+}
+
+bool SerialQtDevice::stillThere() const
+{
+#ifdef Q_OS_UNIX
+    // Qt reports a full buffer (EAGAIN) as it reports a vanished device (EIO,
+    // EBADF): a resource error. A device that is gone has hung its line up,
+    // or its node has gone with it.
+    pollfd line{int(m_port.handle()), POLLIN | POLLOUT, 0};
+    if (::poll(&line, 1, 0) < 0 || (line.revents & (POLLERR | POLLHUP | POLLNVAL)))
+        return false;
+    const QString node = QFileInfo(m_name).isAbsolute() ? m_name : QStringLiteral("/dev/") + m_name;
+    return QFileInfo::exists(node);
+#else
+    return false;
+#endif
 }
 
 void SerialQtDevice::portErrorOccurred(QSerialPort::SerialPortError error)
@@ -128,6 +150,14 @@ void SerialQtDevice::portErrorOccurred(QSerialPort::SerialPortError error)
     // closed port would raise yet another error, so close only an open one.
     if (!m_port.isOpen())
         return;
+    if (error == QSerialPort::ResourceError && stillThere()) {
+        // The far end does not read for the moment: the port goes on writing
+        // once the buffer has room again. A read that found nothing has
+        // switched Qt's reading off; reading what is there switches it on.
+        m_port.clearError();
+        QMetaObject::invokeMethod(this, &SerialDevice::readyRead, Qt::QueuedConnection);
+        return;
+    }
     m_error = m_port.errorString();
     m_port.close();
     if (!m_opening)

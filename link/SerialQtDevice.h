@@ -4,17 +4,12 @@
 #include "link/SerialDevice.h"
 
 #include <QSerialPort>
-#include <chrono>
 
 // The serial port of the system, through QSerialPort.
 class SerialQtDevice : public SerialDevice
 {
     Q_OBJECT
 public:
-    // How long write() waits at most for bytes still pending after a flush,
-    // so that a click never freezes the window.
-    static constexpr std::chrono::milliseconds kWriteWait{50};
-
     explicit SerialQtDevice(QObject *parent = nullptr);
 
     // True where QSerialPort can really give these stop bits: Linux and macOS
@@ -28,10 +23,14 @@ public:
     QString errorString() const override;
     QByteArray readAll() override;
     bool write(const QByteArray &bytes) override;
+    qint64 bytesPending() const override;
 
 private:
     bool fail(const QString &what);
     void portErrorOccurred(QSerialPort::SerialPortError error);
+    // The device is still there and its line not hung up: a resource error
+    // then means only that it takes no more bytes for the moment.
+    bool stillThere() const;
 
     QSerialPort m_port;
     QString m_name;

@@ -18,7 +18,10 @@ clsSerialUSB::clsSerialUSB(Pelvoran &link, std::unique_ptr<SerialDevice> device,
     m_frameWait.setSingleShot(true);
     m_frameWait.setTimerType(Qt::PreciseTimer);
     connect(&m_frameWait, &QTimer::timeout, this, &clsSerialUSB::rsuTimedOut);
+    m_dropReport.setSingleShot(true);
+    connect(&m_dropReport, &QTimer::timeout, this, &clsSerialUSB::reportDrops);
     connect(m_device.get(), &SerialDevice::readyRead, this, &clsSerialUSB::handleReceived);
+    connect(m_device.get(), &SerialDevice::bytesWritten, this, &clsSerialUSB::sendWaiting);
     connect(m_device.get(), &SerialDevice::lost, this, &clsSerialUSB::deviceLost);
 }
 
@@ -36,6 +39,7 @@ clsSerialUSB::~clsSerialUSB()
 
 bool clsSerialUSB::open(const QString &name, const SerialSettings &settings)
 {
+    discardWaiting();
     dropInput();
     m_settings = settings;
     const bool opened = m_device->open(name, settings);
@@ -52,6 +56,7 @@ void clsSerialUSB::close()
 {
     m_device->close();
     dropInput();
+    discardWaiting();
 }
 
 bool clsSerialUSB::isOpen() const
@@ -76,7 +81,42 @@ QString clsSerialUSB::errorString() const
 
 bool clsSerialUSB::write(const QString &text)
 {
-    return m_device->write(text.toLatin1());
+    if (!m_device->isOpen())
+        return false;
+    m_outbox.push(text.toLatin1());
+    sendWaiting();
+    return true;
+}
+
+void clsSerialUSB::sendWaiting()
+{
+    // Writing may make the port report bytes written before it returns.
+    if (m_sending)
+        return;
+    m_sending = true;
+    while (!m_outbox.isEmpty() && m_device->isOpen() && m_device->bytesPending() < kPortShare) {
+        if (!m_device->write(m_outbox.takeFirst()))
+            break;
+    }
+    m_sending = false;
+    if (m_outbox.isEmpty())
+        reportDrops();
+    else if (m_outbox.dropped() > 0 && !m_dropReport.isActive())
+        m_dropReport.start(kDropReportDelay);
+}
+
+// What waits when the port closes never goes out: counted as dropped.
+void clsSerialUSB::discardWaiting()
+{
+    m_outbox.clear();
+    reportDrops();
+}
+
+void clsSerialUSB::reportDrops()
+{
+    m_dropReport.stop();
+    if (const int dropped = m_outbox.takeDropped(); dropped > 0)
+        emit MessagesDropped(dropped);
 }
 
 QString clsSerialUSB::rsuTerminator() const
@@ -125,14 +165,32 @@ void clsSerialUSB::readStringUntil(const QString &terminator, std::chrono::milli
     m_frameWait.start(timeout);
 }
 
-void clsSerialUSB::beginFrame(const QString &terminator)
+// True when the frame is awaited or already taken; false when its wait is
+// over and its end not here, so that its opening is a single character.
+bool clsSerialUSB::beginFrame(const QString &terminator)
 {
     // The frame's opening may have waited behind other bytes: its wait counts
     // from its own arrival.
     const qint64 waited = m_clock() - arrivalOfFront();
-    const auto remaining = std::max<qint64>(0, kFrameWait.count() - waited);
-    m_searchFrom = frontOffset() + 1;
-    readStringUntil(terminator, std::chrono::milliseconds(remaining));
+    const qint64 remaining = kFrameWait.count() - waited;
+    m_rsuTerminator = terminator;
+    m_terminatorBytes = terminator.toLatin1();
+    m_searchFrom = std::max(frontOffset() + 1, clearUntil(m_terminatorBytes));
+    if (remaining > 0) {
+        readStringUntil(terminator, std::chrono::milliseconds(remaining));
+        return true;
+    }
+    // No timer for a wait that is over: a run of such openings would stop the
+    // cutting for a turn of the event loop at each of them.
+    if (takeAwaitedFrame())
+        return true;
+    m_rsuTerminator.clear();
+    return false;
+}
+
+qint64 &clsSerialUSB::clearUntil(const QByteArray &terminator)
+{
+    return terminator.size() == 1 ? m_noBraceCloseBefore : m_noStarCloseBefore;
 }
 
 void clsSerialUSB::cut()
@@ -164,15 +222,18 @@ void clsSerialUSB::cut()
             continue;
         }
         const char front = m_buffer.at(m_pos);
+        const qint64 frontBefore = frontOffset();
         if (!m_frameExpired && front == char(LinkProtocol::kBraceOpen)) {
-            beginFrame(QString(LinkProtocol::kBraceClose));
-            continue;
-        }
-        if (!m_frameExpired && front == LinkProtocol::kStarOpen.at(0).toLatin1()) {
+            if (beginFrame(QString(LinkProtocol::kBraceClose))) {
+                cutCount += frontOffset() != frontBefore;
+                continue;
+            }
+        } else if (!m_frameExpired && front == LinkProtocol::kStarOpen.at(0).toLatin1()) {
             // A "*" last in the buffer may still become "* ": wait for the next byte.
             const bool last = m_pos + 1 == m_buffer.size();
-            if (last || m_buffer.at(m_pos + 1) == LinkProtocol::kStarOpen.at(1).toLatin1()) {
-                beginFrame(LinkProtocol::kStarClose);
+            if ((last || m_buffer.at(m_pos + 1) == LinkProtocol::kStarOpen.at(1).toLatin1()) &&
+                beginFrame(LinkProtocol::kStarClose)) {
+                cutCount += frontOffset() != frontBefore;
                 continue;
             }
         }
@@ -203,6 +264,7 @@ bool clsSerialUSB::takeAwaitedFrame()
     const qsizetype found = m_buffer.indexOf(m_terminatorBytes, m_searchFrom - m_base);
     if (found < 0) {
         m_searchFrom = std::max(frontOffset() + 1, m_base + m_buffer.size() - m_terminatorBytes.size() + 1);
+        clearUntil(m_terminatorBytes) = m_searchFrom;
         return false;
     }
     const qsizetype end = found + m_terminatorBytes.size();
@@ -264,6 +326,7 @@ qint64 clsSerialUSB::arrivalOfFront() const
 void clsSerialUSB::deviceLost(const QString &reason)
 {
     dropInput();
+    discardWaiting();
     m_link.serialDeviceInitialized = false;
     emit PortLost(m_device->name(), reason);
 }

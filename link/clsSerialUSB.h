@@ -2,6 +2,7 @@
 #pragma once
 
 #include "link/SerialDevice.h"
+#include "link/SerialOutbox.h"
 #include "link/SerialSettings.h"
 
 #include <QByteArray>
@@ -23,8 +24,12 @@ class Pelvoran;
 // - a star frame, "* " up to the first " *" ("* *" is one whole frame).
 // A frame whose end has not come waits at most kFrameWait from the arrival of
 // its first byte; then that byte is a single character and cutting goes on
-// behind it, so a stray "{" never stalls the link. Long bursts are cut in
-// slices with a turn of the event loop between them.
+// behind it, so a stray "{" never stalls the link, and an opening whose wait
+// is already over when its turn comes is a single character at once. Long
+// bursts are cut in slices with a turn of the event loop between them.
+//
+// Writing never waits for the line: messages queue in a bounded outbox of our
+// own and go to the port as it takes them (see SerialOutbox).
 //
 // Bytes that arrive while the link module's serialDeviceInitialized is false
 // (the port left open after "Close Serial port") are read and dropped. The
@@ -37,6 +42,12 @@ public:
     // A slice ends after this many messages or this long, whichever comes first.
     static constexpr int kSliceMessages = 4096;
     static constexpr std::chrono::milliseconds kSliceTime{8};
+    // Bytes handed to the port ahead of the line; the rest waits in the
+    // outbox, where the oldest whole messages can still be dropped.
+    static constexpr qint64 kPortShare = 4096;
+    // Drops are reported once the outbox has emptied, or after this long if
+    // the far end goes on not reading.
+    static constexpr std::chrono::seconds kDropReportDelay{10};
 
     // A monotonic clock in milliseconds; tests replace it.
     using Clock = std::function<qint64()>;
@@ -59,9 +70,11 @@ public:
     SerialSettings settings() const;
     QString errorString() const;
 
-    // Writes the text, one byte per character, flushes and waits briefly until
-    // it has left. False when the port is not open or refused it.
+    // Queues the text, one byte per character, as one message and sends what
+    // the port takes now, never waiting for it. False when the port is not open.
     bool write(const QString &text);
+    // Bytes of whole messages waiting for the port to take them.
+    qsizetype waitingToSend() const { return m_outbox.bytes(); }
 
     // The end of the frame being awaited, " *" or "}"; empty while none is.
     QString rsuTerminator() const;
@@ -87,10 +100,14 @@ signals:
     // The port failed while open and has been closed; serialDeviceInitialized
     // is false already. Raised once per loss.
     void PortLost(const QString &name, const QString &reason);
+    // Messages for the far end that were dropped, whole, because the port took
+    // no more (or closed) while they waited.
+    void MessagesDropped(int count);
 
 private:
     void readStringUntil(const QString &terminator, std::chrono::milliseconds timeout);
-    void beginFrame(const QString &terminator);
+    bool beginFrame(const QString &terminator);
+    qint64 &clearUntil(const QByteArray &terminator);
     void cut();
     void continueCutting();
     bool takeAwaitedFrame();
@@ -98,6 +115,9 @@ private:
     void dropInput();
     void compact();
     void deviceLost(const QString &reason);
+    void sendWaiting();
+    void discardWaiting();
+    void reportDrops();
     qint64 arrivalOfFront() const;
     qint64 frontOffset() const { return m_base + m_pos; }
 
@@ -126,4 +146,12 @@ private:
     bool m_frameExpired = false;
     bool m_cutting = false;
     bool m_slicePosted = false;
+    // No frame end starts before these offsets: a run of openings whose waits
+    // are over is not searched again for each of them.
+    qint64 m_noBraceCloseBefore = 0;
+    qint64 m_noStarCloseBefore = 0;
+
+    SerialOutbox m_outbox;
+    bool m_sending = false;
+    QTimer m_dropReport;
 };

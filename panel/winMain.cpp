@@ -44,6 +44,7 @@ namespace Proto = LinkProtocol;
 namespace {
 
 constexpr std::chrono::milliseconds kWatchdogPeriod{3000};
+const QString kViaSerial = QStringLiteral(" via serialUSB");
 
 const QColor kYellowLit(0xFF, 0xE4, 0x00);
 const QColor kYellowDark(0x80, 0x80, 0x00);
@@ -53,6 +54,12 @@ const QColor kRedDark(0x80, 0x00, 0x00);
 QColor colourOf(long long rgb)
 {
     return QColor::fromRgb(QRgb(rgb));
+}
+
+// The settings the three popups show now.
+SerialSettings settingsShown(const QComboBox *baud, const QComboBox *parity, const QComboBox *stopBits)
+{
+    return SerialSettings::fromTexts(baud->currentIndex(), parity->currentText(), stopBits->currentText());
 }
 
 QFont fontOf(const Control &control)
@@ -98,7 +105,9 @@ winMain::winMain(std::unique_ptr<SerialDevice> serialDevice, std::unique_ptr<Ser
     connect(serialUSB, &clsSerialUSB::Connected, this, &winMain::serialFrameReceived);
     connect(serialUSB, &clsSerialUSB::MultibyteStringReceived, this, &winMain::serialStarFrameReceived);
     connect(serialUSB, &clsSerialUSB::PortLost, this, &winMain::serialPortLost);
+    connect(serialUSB, &clsSerialUSB::MessagesDropped, this, &winMain::serialMessagesDropped);
     connect(pumPoort, &QComboBox::currentIndexChanged, this, &winMain::pumPoort_SelectionChanged);
+    connect(pumPoort, &QComboBox::activated, this, &winMain::pumPoort_Activated);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
             applicationActivated();
@@ -463,6 +472,9 @@ void winMain::closing()
     m_closed = true;
     // An open code sheet outlives this window and keeps the program running.
     m_codesheet->releaseOwner();
+    // Nothing talks on the port after the window has gone, even when another
+    // window keeps the program running and the focus comes back.
+    m_portInUse = false;
     serialUSB->close();
     m_link.serialDeviceInitialized = false;
     timWatchdog->stop();
@@ -655,6 +667,7 @@ void winMain::peerIdentified(const QString &token, const QString &how)
 {
     setWindowTitle(QStringLiteral("Connected to ") + token + how);
     connectedTo = token;
+    m_peerOverSerial = how == kViaSerial;
     updateSpecialInterface(token, true);
     if (!Proto::isPlayfieldPeer(token))
         rectPF->setEnabled(true);
@@ -670,7 +683,7 @@ void winMain::handleMessage(const QString &message)
 void winMain::serialFrameReceived(const QString &frame)
 {
     m_traffic->addReceived(frame);
-    peerIdentified(frame, QStringLiteral(" via serialUSB"));
+    peerIdentified(frame, kViaSerial);
 }
 
 void winMain::serialStarFrameReceived(const QString &frame)
@@ -680,11 +693,25 @@ void winMain::serialStarFrameReceived(const QString &frame)
 
 void winMain::serialPortLost()
 {
-    // The adapter went away: its peer is gone with it. The next watchdog tick
-    // rebuilds the port list.
-    m_reopenOnFocus = false;
-    if (!connectedTo.isEmpty())
+    // The adapter went away, and its peer with it (a peer of the local link
+    // stays). The port stays the one in use: the watchdog opens it again once
+    // its device is back.
+    m_lossShown = false;
+    if (m_peerOverSerial && !connectedTo.isEmpty()) {
         interpret(Proto::kDisconnect);
+    } else if (m_portInUse && !m_serialDevices->names().contains(serialUSB->portName())) {
+        setWindowTitle(QStringLiteral("Serial port ") + serialUSB->portName() + QStringLiteral(" not found"));
+        m_lossShown = true;
+    }
+}
+
+void winMain::serialMessagesDropped(int count)
+{
+    notice(count == 1 ? QStringLiteral("1 message for the controller was dropped: the serial port took no more "
+                                       "(the controller was not reading)")
+                      : QStringLiteral("%1 messages for the controller were dropped, the oldest first: the serial "
+                                       "port took no more (the controller was not reading)")
+                            .arg(count));
 }
 
 void winMain::updateSerialPorts()
@@ -713,26 +740,42 @@ void winMain::pumPoort_SelectionChanged(int row)
         return;
     m_link.serialDeviceInitialized = false;
     const QString name = pumPoort->itemText(row);
-    const SerialSettings settings =
-        SerialSettings::fromTexts(pumBaud->currentIndex(), pumParity->currentText(), pumStopbits->currentText());
-    if (!serialUSB->open(name, settings)) {
+    if (!serialUSB->open(name, settingsShown(pumBaud, pumParity, pumStopbits))) {
         serialOpeningFailed(name);
         return;
     }
     setWindowTitle(QStringLiteral("Serial port ") + name + QStringLiteral(" opened"));
     m_link.serialDeviceInitialized = true;
+    m_portInUse = true;
+    m_lossShown = false;
     pumPoort->setToolTip(portinfo.value(row));
     // One peer at a time: the new port's peer has yet to identify itself.
     connectedTo.clear();
     updateSpecialInterface(QString(), false);
 }
 
+void winMain::pumPoort_Activated(int row)
+{
+    // Choosing the selected row again changes no selection, so no other
+    // handler runs: the port is opened again (after a loss, or with new
+    // settings) unless it is in use with the settings shown.
+    if (row < 0 || row != pumPoort->currentIndex())
+        return;
+    if (m_link.serialDeviceInitialized && serialUSB->isOpen() && serialUSB->portName() == pumPoort->itemText(row) &&
+        serialUSB->settings() == settingsShown(pumBaud, pumParity, pumStopbits))
+        return;
+    pumPoort_SelectionChanged(row);
+}
+
 void winMain::serialOpeningFailed(const QString &name)
 {
     QApplication::beep();
     setWindowTitle(QStringLiteral("Opening serial port ") + name + QStringLiteral(" failed"));
-    connectedTo.clear();
+    // The local link, and its peer, go on as before.
+    if (m_peerOverSerial)
+        connectedTo.clear();
     m_link.serialDeviceInitialized = false;
+    m_portInUse = false;
     pumPoort->setCurrentIndex(-1);
 }
 
@@ -742,11 +785,17 @@ void winMain::timWatchdog_Action()
         send(Proto::kProbe);
 
     // Rebuilt when the devices change, also when one is swapped for another.
+    const QStringList present = m_serialDevices->names();
     QStringList rows;
     for (int i = 0; i < pumPoort->count(); ++i)
         rows << pumPoort->itemText(i);
-    if (rows == m_serialDevices->names())
-        return;
+    if (rows != present)
+        rebuildPortList();
+    reopenLostPort(present);
+}
+
+void winMain::rebuildPortList()
+{
     updateSerialPorts();
     restoreSettingsPopups();
     const QString saved =
@@ -757,10 +806,54 @@ void winMain::timWatchdog_Action()
         return;
     }
     pumPoort->setCurrentIndex(-1);
+    // An open port stops being used here; a lost one is still waited for.
+    if (m_link.serialDeviceInitialized)
+        m_portInUse = false;
     m_link.serialDeviceInitialized = false;
-    connectedTo.clear();
+    // A peer of the local link has nothing to do with the serial ports.
+    if (m_peerOverSerial)
+        connectedTo.clear();
     if (saved != Proto::kProbe)
         setWindowTitle(QStringLiteral("Serial port ") + saved + QStringLiteral(" not found"));
+}
+
+// A port lost while in use, by a board that reset its USB say, comes back
+// under the same name, often before the list has seen it go.
+void winMain::reopenLostPort(const QStringList &present)
+{
+    if (!m_portInUse || m_closed || !m_applicationActive || serialUSB->isOpen())
+        return;
+    const QString name = serialUSB->portName();
+    if (!present.contains(name)) {
+        if (!m_lossShown)
+            setWindowTitle(QStringLiteral("Serial port ") + name + QStringLiteral(" not found"));
+        m_lossShown = true;
+        return;
+    }
+    // A refusal is tried again at the next tick.
+    if (serialUSB->reopen())
+        portReopened();
+}
+
+void winMain::portReopened()
+{
+    m_link.serialDeviceInitialized = true;
+    m_lossShown = false;
+    const QString name = serialUSB->portName();
+    if (const int row = pumPoort->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive); row >= 0) {
+        const QSignalBlocker quiet(pumPoort);
+        pumPoort->setCurrentIndex(row);
+    }
+    // The serial link takes over from the local one, and so does its peer.
+    if (!m_peerOverSerial && !connectedTo.isEmpty()) {
+        connectedTo.clear();
+        updateSpecialInterface(QString(), false);
+    }
+    setWindowTitle(connectedTo.isEmpty() ? QStringLiteral("Serial port ") + name + QStringLiteral(" opened")
+                                         : QStringLiteral("Connected to ") + connectedTo + kViaSerial);
+    // The window may have been activated meanwhile and switched the local link on.
+    if (m_link.QMXlocalControl)
+        m_link.QMXlocalControl->update();
 }
 
 bool winMain::FileConnectUSB_Action()
@@ -775,7 +868,7 @@ bool winMain::FileDisconnectUSB_Action()
     updateSpecialInterface(QString(), false);
     connectedTo.clear();
     m_link.serialDeviceInitialized = false;
-    m_reopenOnFocus = false;
+    m_portInUse = false;
     setWindowTitle(QStringLiteral("Serial port closed"));
     pumPoort->setCurrentIndex(-1);
     return false;
@@ -785,26 +878,26 @@ void winMain::applicationDeactivated()
 {
     // The port is given up while another program has the focus, so that a
     // firmware uploader or a terminal can use it.
-    if (m_link.serialDeviceInitialized)
-        m_reopenOnFocus = true;
+    m_applicationActive = false;
     serialUSB->close();
     m_link.serialDeviceInitialized = false;
 }
 
 void winMain::applicationActivated()
 {
-    if (!m_reopenOnFocus)
+    m_applicationActive = true;
+    if (m_closed || !m_portInUse || serialUSB->isOpen())
         return;
-    m_reopenOnFocus = false;
-    if (!serialUSB->reopen()) {
-        serialOpeningFailed(serialUSB->portName());
+    if (serialUSB->reopen()) {
+        portReopened();
         return;
     }
-    m_link.serialDeviceInitialized = true;
-    setWindowTitle(connectedTo.isEmpty()
-                       ? QStringLiteral("Serial port ") + serialUSB->portName() + QStringLiteral(" opened")
-                       : QStringLiteral("Connected to ") + connectedTo + QStringLiteral(" via serialUSB"));
-    // The window may have been activated first and switched the local link on.
-    if (m_link.QMXlocalControl)
-        m_link.QMXlocalControl->update();
+    const QString name = serialUSB->portName();
+    if (m_serialDevices->names().contains(name)) {
+        serialOpeningFailed(name);
+        return;
+    }
+    // Gone while the focus was elsewhere: waited for at the watchdog's ticks.
+    setWindowTitle(QStringLiteral("Serial port ") + name + QStringLiteral(" not found"));
+    m_lossShown = true;
 }

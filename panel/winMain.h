@@ -75,6 +75,8 @@ public:
 
     // The serial port's list, its choice and the watchdog.
     void pumPoort_SelectionChanged(int row);
+    // A row chosen by the user, also the one already selected.
+    void pumPoort_Activated(int row);
     void timWatchdog_Action();
     void updateSerialPorts();
     static QString approvedPortName(const QString &name);
@@ -135,6 +137,10 @@ private:
     void serialStarFrameReceived(const QString &frame);
     void serialPortLost();
     void serialOpeningFailed(const QString &name);
+    void serialMessagesDropped(int count);
+    void rebuildPortList();
+    void reopenLostPort(const QStringList &present);
+    void portReopened();
 
     Pelvoran m_link;
     StartOptions m_startOptions;
@@ -172,6 +178,14 @@ private:
     QTimer *timWatchdog = nullptr;
     clsSerialUSB *serialUSB = nullptr;
     std::unique_ptr<SerialDeviceList> m_serialDevices;
-    // The serial port was in use when the application lost the focus.
-    bool m_reopenOnFocus = false;
+    // The port last opened is the one in use: opened again with its settings
+    // when the focus returns and, once lost, at each watchdog tick while its
+    // device is there. "Close Serial port", a failed choice and the closing
+    // of the window end this.
+    bool m_portInUse = false;
+    bool m_applicationActive = true;
+    // The title has said that the lost port is not found.
+    bool m_lossShown = false;
+    // The peer named itself over the serial port, not over the local link.
+    bool m_peerOverSerial = false;
 };

@@ -3,14 +3,23 @@
 #include "link/LinkHost.h"
 #include "link/LinkProtocol.h"
 #include "link/Pelvoran.h"
+#include "link/LocalLineReader.h"
 #include "link/clsQMXlocalControl.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <csignal>
 #include <memory>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 using Tick = clsQMXlocalControl::TickResult;
@@ -63,6 +72,43 @@ private:
     Pelvoran &m_link;
 };
 
+// A FIFO that an old reader or writer would wait on forever: after a few
+// seconds this opens its other end (under whichever of the names it has
+// now), so that a test fails instead of hanging.
+class FifoRelease
+{
+public:
+    explicit FifoRelease(const QStringList &paths)
+        : m_thread([this, paths] {
+              for (int i = 0; i < 300 && !m_done; ++i)
+                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+              if (m_done)
+                  return;
+              int fd = -1;
+              for (const QString &path : paths) {
+                  if (fd < 0)
+                      fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NONBLOCK);
+              }
+              std::this_thread::sleep_for(std::chrono::milliseconds(500));
+              char sink[4096];
+              while (fd >= 0 && ::read(fd, sink, sizeof sink) > 0) {
+              }
+              if (fd >= 0)
+                  ::close(fd);
+          })
+    {
+    }
+    ~FifoRelease()
+    {
+        m_done = true;
+        m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_done{false};
+    std::thread m_thread;
+};
+
 } // namespace
 
 class tst_clsQMXlocalControl : public QObject
@@ -90,6 +136,12 @@ private slots:
     void closingNoticeWritesTheQueueOnce();
     void closingNoticeWithoutFolderStillStops();
     void largeFileIsHandedOverInSlicesInOrder();
+    void incomingFileIsReadASliceAtATime();
+    void closingLeavesWhatIsNotHandledInPlace_data();
+    void closingLeavesWhatIsNotHandledInPlace();
+    void objectsThatAreNoFilesAreLeftAlone_data();
+    void objectsThatAreNoFilesAreLeftAlone();
+    void overlongLineIsSkippedWithANotice();
 
 private:
     // The transport with its shared folder in a fresh temporary folder.
@@ -340,8 +392,8 @@ void tst_clsQMXlocalControl::failingFileStepEndsTheTickAndKeepsTheQueue_data()
                                            << QStringList{};
     QTest::newRow("fromQMX cannot be opened")
         << "fromQMX" << int(Tick::OutgoingFailed) << QStringList{"?", "q"} << QStringList{"q"};
-    QTest::newRow("tmpToQMX cannot be read: nothing after it runs")
-        << "tmpToQMX" << int(Tick::IncomingFailed) << QStringList{"?"} << QStringList{};
+    QTest::newRow("tmpToQMX is no file: the incoming direction waits, the outgoing one goes on")
+        << "tmpToQMX" << int(Tick::IncomingFailed) << QStringList{} << QStringList{};
 }
 
 void tst_clsQMXlocalControl::failingFileStepEndsTheTickAndKeepsTheQueue()
@@ -406,6 +458,20 @@ void tst_clsQMXlocalControl::incomingLinesAreSplitAndDecoded_data()
     QTest::newRow("cut UTF-8 sequence is bytes")
         << QByteArray("a\xC3\n") << QStringList{QStringLiteral("a") + QChar(0xC3)};
     QTest::newRow("file's byte order mark dropped") << QByteArray("\xEF\xBB\xBFq\n") << QStringList{"q"};
+
+    // Lines that the reading cuts through.
+    const qsizetype slice = clsQMXlocalControl::kReadSlice;
+    QTest::newRow("CR and LF in two slices are one line end")
+        << QByteArray(slice - 1, 'a') + "\r\nb" << QStringList{QString(slice - 1, u'a'), "b"};
+    const QString eAcute(QChar(0xE9));
+    QTest::newRow("long UTF-8 line across slices")
+        << QByteArray("\xC3\xA9").repeated(slice) + "\nq" << QStringList{eAcute.repeated(slice), "q"};
+    QTest::newRow("long line with one raw byte is bytes")
+        << QByteArray("\xC3\xA9").repeated(slice) + "\xB3\n"
+        << QStringList{QString::fromLatin1(QByteArray("\xC3\xA9").repeated(slice) + "\xB3")};
+    QTest::newRow("long line ending inside a UTF-8 sequence is bytes")
+        << QByteArray(slice + 10, 'x') + "\xC3"
+        << QStringList{QString::fromLatin1(QByteArray(slice + 10, 'x') + "\xC3")};
 }
 
 void tst_clsQMXlocalControl::incomingLinesAreSplitAndDecoded()
@@ -415,8 +481,37 @@ void tst_clsQMXlocalControl::incomingLinesAreSplitAndDecoded()
 
     activateAndFlushProbe();
     writeFile(QStringLiteral("toQMX"), bytes);
-    QCOMPARE(m_local->timWatchdog(), Tick::Completed);
+    for (int tick = 0; tick < 10 && m_window->received.size() < messages.size(); ++tick)
+        QCOMPARE(m_local->timWatchdog(), Tick::Completed);
     QCOMPARE(m_window->received, messages);
+
+    // Read a byte at a time, the lines and their bytes come out the same.
+    LocalLineReader reader;
+    QStringList texts;
+    QByteArray again;
+    qint64 end = 0;
+    const auto take = [&] {
+        while (!reader.isEmpty()) {
+            const LocalLineReader::Line line = reader.takeLine();
+            texts << line.text;
+            if (line.utf8)
+                QCOMPARE(line.text.toUtf8(), line.bytes.toByteArray());
+            else
+                QCOMPARE(line.text, QString::fromLatin1(line.bytes));
+            again += bytes.mid(end, line.end - end);
+            QVERIFY(bytes.mid(end, line.end - end).contains(line.bytes.toByteArray()));
+            end = line.end;
+        }
+    };
+    for (char byte : bytes) {
+        *reader.reserve(1) = byte;
+        reader.commit(1);
+        take();
+    }
+    reader.finish();
+    take();
+    QCOMPARE(texts, messages);
+    QCOMPARE(again, bytes);
 }
 
 void tst_clsQMXlocalControl::outgoingLinesAreUtf8WithPlatformLineEnd_data()
@@ -514,6 +609,178 @@ void tst_clsQMXlocalControl::largeFileIsHandedOverInSlicesInOrder()
     m_window->received.clear();
     QTRY_COMPARE(m_window->received.size(), many.size());
     QCOMPARE(m_window->received, many);
+}
+
+void tst_clsQMXlocalControl::incomingFileIsReadASliceAtATime()
+{
+    // A million messages (2 MB) used to be read and cut in one tick.
+    activateAndFlushProbe();
+    constexpr int kMessages = 1000000;
+    QByteArray bytes;
+    for (int i = 0; i < kMessages; ++i)
+        bytes += QByteArray::number(i % 10) + '\n';
+    writeFile(QStringLiteral("toQMX"), bytes);
+
+    QCOMPARE(m_local->timWatchdog(), Tick::Completed);
+    QVERIFY(m_window->received.size() < kMessages);
+    // Kept open, not read whole: at most one slice of it waits in memory.
+    QVERIFY(QFile::exists(path(QStringLiteral("tmpToQMX"))));
+    QVERIFY(m_local->commandsReceived.size() <= clsQMXlocalControl::kReadSlice);
+    int ticks = 1;
+    while (m_window->received.size() < kMessages && ticks < 100000) {
+        QCOMPARE(m_local->timWatchdog(), Tick::Completed);
+        QVERIFY(m_local->commandsReceived.size() <= clsQMXlocalControl::kReadSlice);
+        ++ticks;
+    }
+    QVERIFY(ticks > 1);
+    QCOMPARE(m_window->received.size(), kMessages);
+    for (int i = 0; i < kMessages; ++i) {
+        if (m_window->received.at(i) != QString::number(i % 10))
+            QFAIL(qPrintable(QStringLiteral("message %1 is %2").arg(i).arg(m_window->received.at(i))));
+    }
+    QVERIFY(!QFile::exists(path(QStringLiteral("tmpToQMX"))));
+    QCOMPARE(m_local->timSyncLocalCommands.intervalAsDuration(), 50ms);
+}
+
+void tst_clsQMXlocalControl::closingLeavesWhatIsNotHandledInPlace_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("handedBefore");
+    QTest::addColumn<QByteArray>("left");
+    QTest::addColumn<QStringList>("nextStart");
+
+    const QByteArray mixed("a\r\n\xB3\rb\n{Sellamoor}\r\nq\n\xEF\xBB\xBF" "c");
+    QTest::newRow("the rest, byte for byte")
+        << mixed << 2 << QByteArray("b\n{Sellamoor}\r\nq\n\xEF\xBB\xBF" "c")
+        << QStringList{"b", "{Sellamoor}", "q", QString(QChar(0xFEFF)) + u'c'};
+    QTest::newRow("everything handed: no file") << QByteArray("q\nh\n") << 2 << QByteArray() << QStringList{};
+
+    // Read and waiting, and not read yet: both stay.
+    QByteArray big;
+    QStringList lines;
+    for (int i = 0; i < 100000; ++i) {
+        big += QByteArray::number(i) + (i % 3 ? "\n" : "\r\n");
+        lines << QString::number(i);
+    }
+    const qsizetype cut = big.indexOf("\n", big.indexOf("\n") + 1) + 1;
+    QTest::newRow("larger than a slice") << big << 2 << big.mid(cut) << lines.mid(2);
+}
+
+void tst_clsQMXlocalControl::closingLeavesWhatIsNotHandledInPlace()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, handedBefore);
+    QFETCH(QByteArray, left);
+    QFETCH(QStringList, nextStart);
+
+    activateAndFlushProbe();
+    m_local->setSliceBudget(0ms);
+    writeFile(QStringLiteral("toQMX"), bytes);
+    while (m_window->received.size() < handedBefore)
+        QCOMPARE(m_local->timWatchdog(), Tick::Completed);
+    // A file the other program wrote meanwhile is not touched.
+    writeFile(QStringLiteral("toQMX"), "l\n");
+
+    QVERIFY(m_local->writeClosingNotice());
+    QCOMPARE(readFile(QStringLiteral("tmpToQMX")), left.isEmpty() ? QByteArray("<missing>") : left);
+    QCOMPARE(readFile(QStringLiteral("toQMX")), QByteArray("l\n"));
+
+    // The next start takes them up first, then the newer file.
+    m_window->received.clear();
+    makeTransport();
+    m_local->update();
+    const QStringList expected = nextStart + QStringList{"l"};
+    for (int tick = 0; tick < 10000 && m_window->received.size() < expected.size(); ++tick)
+        QCOMPARE(m_local->timWatchdog(), Tick::Completed);
+    QCOMPARE(m_window->received, expected);
+}
+
+void tst_clsQMXlocalControl::objectsThatAreNoFilesAreLeftAlone_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<char>("kind");
+    for (const char *name : {"toQMX", "tmpToQMX", "fromQMX"}) {
+        for (const auto &[kind, what] : {std::pair{'p', "FIFO"}, {'d', "folder"}, {'l', "symbolic link"}})
+            QTest::newRow(qPrintable(QStringLiteral("%1 is a %2").arg(name, what))) << QString::fromLatin1(name) << kind;
+    }
+}
+
+void tst_clsQMXlocalControl::objectsThatAreNoFilesAreLeftAlone()
+{
+    QFETCH(QString, name);
+    QFETCH(char, kind);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    makeTransport();
+    m_local->update();
+    const QString object = path(name);
+    const QString target = m_dir->filePath(QStringLiteral("elsewhere"));
+    writeFile(QStringLiteral("../elsewhere"), "keep me\n");
+    switch (kind) {
+    case 'p':
+        QCOMPARE(::mkfifo(QFile::encodeName(object).constData(), 0600), 0);
+        break;
+    case 'd':
+        QVERIFY(QDir().mkdir(object));
+        break;
+    default:
+        QVERIFY(QFile::link(target, object));
+    }
+    struct stat before {};
+    QCOMPARE(::lstat(QFile::encodeName(object).constData(), &before), 0);
+    if (name != QStringLiteral("toQMX"))
+        writeFile(QStringLiteral("toQMX"), "q\n");
+    const bool incomingHeld = name != QStringLiteral("fromQMX");
+
+    {
+        const FifoRelease release({object, path(QStringLiteral("tmpToQMX"))});
+        for (int tick = 0; tick < 3; ++tick) {
+            QElapsedTimer took;
+            took.start();
+            const Tick result = m_local->timWatchdog();
+            QVERIFY2(took.elapsed() < 1000, "the tick waited on the object");
+            QCOMPARE(result, incomingHeld ? Tick::IncomingFailed : Tick::OutgoingFailed);
+        }
+    }
+    QCOMPARE(m_window->notices.size(), 1);
+    QVERIFY2(m_window->notices.first().contains(name), qPrintable(m_window->notices.first()));
+    // Neither opened, moved nor removed, nor what a link points at.
+    struct stat after {};
+    QCOMPARE(::lstat(QFile::encodeName(object).constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE((after.st_mode & S_IFMT), (before.st_mode & S_IFMT));
+    QCOMPARE(readFile(QStringLiteral("../elsewhere")), QByteArray("keep me\n"));
+    if (incomingHeld) {
+        QVERIFY(m_window->received.isEmpty());
+        QCOMPARE(readFile(QStringLiteral("fromQMX")), lines({"?"}));
+    } else {
+        QCOMPARE(m_window->received, QStringList{"q"});
+        QCOMPARE(m_local->commandsToSend, (QStringList{"?", "q"}));
+    }
+
+    // Once it is gone, both directions go on by themselves.
+    if (kind == 'd')
+        QVERIFY(QDir().rmdir(object));
+    else
+        QVERIFY(QFile::remove(object));
+    if (name == QStringLiteral("toQMX"))
+        writeFile(QStringLiteral("toQMX"), "q\n");
+    QCOMPARE(m_local->timWatchdog(), Tick::Completed);
+    QCOMPARE(m_window->received, QStringList{"q"});
+    QCOMPARE(readFile(QStringLiteral("fromQMX")), lines({"?", "q"}));
+    QCOMPARE(m_window->notices.size(), 1);
+}
+
+void tst_clsQMXlocalControl::overlongLineIsSkippedWithANotice()
+{
+    activateAndFlushProbe();
+    const qsizetype overlong = LocalLineReader::kMaxLine + 1000;
+    writeFile(QStringLiteral("toQMX"), "q\n" + QByteArray(overlong, 'x') + "\r\nh\n");
+    for (int tick = 0; tick < 1000 && !m_window->received.contains(QStringLiteral("h")); ++tick)
+        QCOMPARE(m_local->timWatchdog(), Tick::Completed);
+    QCOMPARE(m_window->received, (QStringList{"q", "h"}));
+    QCOMPARE(m_window->notices.size(), 1);
+    QVERIFY2(m_window->notices.first().contains(QString::number(overlong)), qPrintable(m_window->notices.first()));
 }
 
 QTEST_GUILESS_MAIN(tst_clsQMXlocalControl)

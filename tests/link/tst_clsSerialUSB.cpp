@@ -86,6 +86,9 @@ private slots:
     void cutsMessages();
     void framesSplitAnywhereCutTheSame();
     void waitCountsFromTheFirstByte();
+    void runOfOpeningsGivesWayAtOnce_data();
+    void runOfOpeningsGivesWayAtOnce();
+    void backlogQueuesWholeMessagesAndDropsTheOldest();
     void inputIsDroppedWhileNotInUse();
     void longBurstGivesTheEventLoopTurns();
     void bytesArrivingInsideAHandlerKeepTheirOrder();
@@ -190,15 +193,43 @@ void tst_clsSerialUSB::waitCountsFromTheFirstByte()
     QCOMPARE(rig.events, singles("{"));
 
     // Two openings that arrived together: after the first one's wait, the
-    // second one's is over too, and the timer ends it without the test's help.
+    // second one's is over too and it is a single character at once.
     Rig together;
     together.play({"{{x"});
     together.now = 1000;
     together.serial.rsuTimedOut();
-    QCOMPARE(together.events, singles("{"));
-    // Well under the full wait: the timer was armed for the time left, none.
-    QTRY_COMPARE_WITH_TIMEOUT(together.events, singles("{{x"), 500);
+    QCOMPARE(together.events, singles("{{x"));
     QVERIFY(together.serial.rsuTerminator().isEmpty());
+
+    // One whose wait is over still makes a frame with an end already here.
+    Rig late;
+    late.play({"{{a"});
+    late.now = 1500;
+    late.play({"}"});
+    QCOMPARE(late.events, QStringList{brace("{{a}")});
+}
+
+void tst_clsSerialUSB::runOfOpeningsGivesWayAtOnce_data()
+{
+    QTest::addColumn<QByteArray>("unit");
+    QTest::newRow("braces") << QByteArray("{");
+    QTest::newRow("star frame openings") << QByteArray("* x");
+}
+
+void tst_clsSerialUSB::runOfOpeningsGivesWayAtOnce()
+{
+    // 20,000 openings with no end, then a probe: once the first one's wait
+    // is over, all of them are single characters in one go, not one per turn
+    // of the event loop.
+    QFETCH(QByteArray, unit);
+    Rig rig;
+    rig.play({unit.repeated(20000) + "?"});
+    QVERIFY(rig.events.isEmpty());
+    rig.now = 1000;
+    rig.serial.rsuTimedOut();
+    rig.settle();
+    QCOMPARE(rig.events.size(), 20000 * unit.size() + 1);
+    QCOMPARE(rig.events.constLast(), single('?'));
 }
 
 void tst_clsSerialUSB::inputIsDroppedWhileNotInUse()
@@ -354,6 +385,40 @@ void tst_clsSerialUSB::pseudoTerminalPairAnswersAProbeAndFollowsLossAndReturn()
     QVERIFY(peer.open(QIODevice::ReadWrite));
     peer.write("?");
     QTRY_COMPARE(answers, QByteArray("{Dovrenkast}?"));
+}
+
+void tst_clsSerialUSB::backlogQueuesWholeMessagesAndDropsTheOldest()
+{
+    // A far end that reads nothing: the port takes a little, the outbox the
+    // rest up to its bound, and the oldest whole messages go.
+    Rig rig;
+    QList<int> dropped;
+    QObject::connect(&rig.serial, &clsSerialUSB::MessagesDropped, [&dropped](int count) { dropped << count; });
+    rig.port->stalled = true;
+    const QByteArray token("{Dovrenkast}");
+    constexpr int kMessages = 10000;
+    for (int i = 0; i < kMessages; ++i)
+        QVERIFY(rig.serial.write(QString::fromLatin1(token)));
+    QVERIFY(rig.port->bytesPending() <= clsSerialUSB::kPortShare + token.size());
+    QVERIFY(rig.serial.waitingToSend() <= SerialOutbox::kBound);
+    QVERIFY(rig.serial.waitingToSend() > SerialOutbox::kBound - token.size());
+    // Reported once, when the far end reads again.
+    QVERIFY(dropped.isEmpty());
+
+    rig.port->drain();
+    QCOMPARE(rig.serial.waitingToSend(), 0);
+    QCOMPARE(rig.port->written, token.repeated(rig.port->written.size() / token.size()));
+    QCOMPARE(dropped.size(), 1);
+    QCOMPARE(rig.port->written.size() / token.size() + dropped.at(0), kMessages);
+
+    // What still waits when the port closes is dropped too, and said so.
+    rig.port->stalled = true;
+    for (int i = 0; i < 1000; ++i)
+        rig.serial.write(QString::fromLatin1(token));
+    const int waiting = int(rig.serial.waitingToSend() / token.size());
+    QVERIFY(waiting > 0);
+    rig.serial.close();
+    QCOMPARE(dropped, (QList<int>{dropped.at(0), waiting}));
 }
 
 QTEST_GUILESS_MAIN(tst_clsSerialUSB)
