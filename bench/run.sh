@@ -28,6 +28,7 @@ run_x11() {
 }
 run_x11 traffic/bench_traffic
 run_x11 traffic/bench_trafficCuteCom
+run trafficlog/bench_trafficlog
 run startup/bench_startup
 for b in build-bench/bench/local/bench_* build-bench/bench/serial/bench_*; do
     [ -f "$b" ] && [ -x "$b" ] || continue

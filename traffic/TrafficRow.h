@@ -45,4 +45,13 @@ public:
     virtual ~TrafficRows() = default;
     virtual qint64 rowTotal() const = 0;
     virtual TrafficRow rowAt(qint64 index) const = 0;
+
+    // Rows that are kept for hours lose their oldest rows while a reader
+    // works across event-loop turns (a save): a serial number per row, never
+    // reused, keeps its place. The rows with serials are the last
+    // endSerial() - firstSerial() rows; rows before them (a notice of dropped
+    // rows) have none. By default no row ever goes: the serial is the index.
+    virtual qint64 firstSerial() const { return 0; }
+    virtual qint64 endSerial() const { return rowTotal(); }
+    virtual TrafficRow rowAtSerial(qint64 serial) const { return rowAt(serial); }
 };

@@ -91,9 +91,9 @@ public:
     // Every row ever stored has a serial number, counted from 0 and never
     // reused, not even after clear(): a reader that works across event-loop
     // turns (a save, a log) keeps its place by serial while old rows go.
-    qint64 firstSerial() const { return m_firstSerial; }
-    qint64 endSerial() const { return m_firstSerial + m_held; }
-    TrafficRow rowAtSerial(qint64 serial) const;
+    qint64 firstSerial() const override { return m_firstSerial; }
+    qint64 endSerial() const override { return m_firstSerial + m_held; }
+    TrafficRow rowAtSerial(qint64 serial) const override;
 
     // The message row with this serial, without its bytes: what a list shows.
     // The text is shared with the store, so a long message is not copied.

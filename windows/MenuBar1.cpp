@@ -27,7 +27,8 @@ MenuBar1::MenuBar1(QWidget *parent) : QMenuBar(parent)
     connect(quitItem, &QAction::triggered, this, &MenuBar1::quit);
 
     // No window has an editable text, so the standard editing items stay
-    // disabled and no handler is bound to them.
+    // disabled and no handler is bound to them; only Copy comes to life, for
+    // the traffic list while it has the focus (MenuEnabling).
     QMenu *edit = addNamedMenu(QStringLiteral("EditMenu"), QStringLiteral("&Edit"));
     const auto editItem = [this, edit](const char *name, const char *caption, Qt::Key key) {
         QAction *action = addItem(edit, QString::fromLatin1(name), QString::fromLatin1(caption), Qt::CTRL | key);

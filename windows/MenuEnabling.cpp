@@ -20,4 +20,11 @@ void MenuEnabling::apply(const State &state)
     // local peer is known.
     m_items.FileConnectUSB->setEnabled(state.portIndex >= 0);
     m_items.FileDisconnectUSB->setEnabled(state.serialDeviceInitialized);
+    applyCopy(state.trafficListFocused);
+}
+
+void MenuEnabling::applyCopy(bool trafficListFocused)
+{
+    if (m_items.EditCopy)
+        m_items.EditCopy->setEnabled(trafficListFocused);
 }

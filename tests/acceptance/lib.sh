@@ -55,10 +55,10 @@ wait_until() {
     "$@"
 }
 
-# Starts the program as a user would, and finds its window and the panel's
-# origin in it (below the menu bar, if the window has one).
+# Starts the program as a user would, with the arguments given, and finds its
+# window and the panel's origin in it (below the menu bar, if the window has one).
 start_program() {
-    "$MARQUELLE" >"$work/program.log" 2>&1 &
+    "$MARQUELLE" "$@" >"$work/program.log" 2>&1 &
     program_pid=$!
     win=""
     for _ in $(seq 1 100); do

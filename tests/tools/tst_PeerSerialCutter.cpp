@@ -29,6 +29,10 @@ void tst_PeerSerialCutter::cuts_data()
         strayMessages << "a";
     QTest::newRow("stray brace gives way") << QByteArrayList{stray} << strayMessages;
     const QByteArray longest = "{" + QByteArray(PeerSerialCutter::kLongestFrame - 2, 'b') + "}";
+    QTest::newRow("star frame") << QByteArrayList{"q* 12 *7"} << QByteArrayList{"q", "* 12 *", "7"};
+    QTest::newRow("shortest star frame") << QByteArrayList{"* *"} << QByteArrayList{"* *"};
+    QTest::newRow("star frame in pieces") << QByteArrayList{"*", " a", "b *"} << QByteArrayList{"* ab *"};
+    QTest::newRow("star without a space") << QByteArrayList{"*a"} << QByteArrayList{"*", "a"};
     QTest::newRow("longest frame kept whole") << QByteArrayList{longest.first(10), longest.sliced(10)}
                                               << QByteArrayList{longest};
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "tools/peer/PeerChannel.h"
+#include "FakeChannel.h"
 #include "tools/peer/PeerSession.h"
 
 #include <QBuffer>
@@ -10,25 +10,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-// Records what the session sends; the test plays the panel through it.
-class FakeChannel : public PeerChannel
-{
-public:
-    bool open(QString *) override { return true; }
-    void send(const QByteArray &message) override { sent << message; }
-    bool hasPending() const override { return pending; }
-    void leaves()
-    {
-        pending = false;
-        emit drained();
-    }
-    void panelSends(const QByteArray &message) { emit received(message); }
-    void breaks() { emit failed(QStringLiteral("gone")); }
-
-    QByteArrayList sent;
-    bool pending = false;
-};
 
 PeerStep parsed(const QString &line)
 {

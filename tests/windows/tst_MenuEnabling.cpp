@@ -12,6 +12,7 @@ private slots:
     void rules();
     void creatorOnlyWithControlAndAlt_data();
     void creatorOnlyWithControlAndAlt();
+    void copyFollowsTheTrafficListFocus();
 };
 
 void tst_MenuEnabling::rules_data()
@@ -84,6 +85,25 @@ void tst_MenuEnabling::creatorOnlyWithControlAndAlt()
     // The mark changes nothing visible.
     QVERIFY(a.isEnabled());
     QVERIFY(!b.isEnabled());
+}
+
+void tst_MenuEnabling::copyFollowsTheTrafficListFocus()
+{
+    QAction a, b, c, d, copy;
+    copy.setEnabled(false);
+    MenuEnabling rules({&a, &b, &c, &d, &copy}, {});
+    MenuEnabling::State state;
+    state.trafficListFocused = true;
+    rules.apply(state);
+    QVERIFY(copy.isEnabled());
+    // Between menu uses, each change of the focus.
+    rules.applyCopy(false);
+    QVERIFY(!copy.isEnabled());
+    rules.applyCopy(true);
+    QVERIFY(copy.isEnabled());
+    state.trafficListFocused = false;
+    rules.apply(state);
+    QVERIFY(!copy.isEnabled());
 }
 
 QTEST_MAIN(tst_MenuEnabling)

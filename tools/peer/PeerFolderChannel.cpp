@@ -11,8 +11,9 @@ namespace {
 const QString &kToPanel = clsQMXlocalControl::kToQMX;
 const QString &kFromPanel = clsQMXlocalControl::kFromQMX;
 
-// Lines end at CR, LF or CR LF; a line end at the very end adds no empty line.
-QByteArrayList splitLines(const QByteArray &bytes)
+} // namespace
+
+QByteArrayList PeerFolderChannel::splitLines(const QByteArray &bytes)
 {
     QByteArrayList lines;
     qsizetype start = 0;
@@ -29,8 +30,6 @@ QByteArrayList splitLines(const QByteArray &bytes)
         lines.append(bytes.sliced(start));
     return lines;
 }
-
-} // namespace
 
 PeerFolderChannel::PeerFolderChannel(const QString &folder, QObject *parent) : PeerChannel(parent), m_folder(folder)
 {

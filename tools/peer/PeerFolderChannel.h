@@ -43,6 +43,10 @@ public:
     // "toQMX", or for the event loop.
     const QByteArrayList &waiting() const { return m_outgoing; }
 
+    // The lines of an exchange file: they end at CR, LF or CR LF; a line end
+    // at the very end adds no empty line.
+    static QByteArrayList splitLines(const QByteArray &bytes);
+
 private:
     void readTaken();
     void takeIncoming();

@@ -7,11 +7,18 @@ QByteArrayList PeerSerialCutter::feed(const QByteArray &bytes)
     QByteArrayList messages;
     qsizetype start = 0;
     while (start < m_pending.size()) {
-        if (m_pending[start] == '{') {
-            const qsizetype end = m_pending.indexOf('}', start + 1);
+        const bool brace = m_pending[start] == '{';
+        // A lone "*" at the end may yet open a star frame.
+        const bool star = m_pending[start] == '*' &&
+                          (start + 1 == m_pending.size() || m_pending[start + 1] == ' ');
+        if (brace || star) {
+            // "* *" is a whole star frame: its end may share the opening's space.
+            const QByteArrayView close = brace ? QByteArrayView("}") : QByteArrayView(" *");
+            const qsizetype end = start + 1 < m_pending.size() ? m_pending.indexOf(close, start + 1) : -1;
             if (end >= 0 && end - start < kLongestFrame) {
-                messages.append(m_pending.sliced(start, end - start + 1));
-                start = end + 1;
+                const qsizetype length = end - start + close.size();
+                messages.append(m_pending.sliced(start, length));
+                start += length;
                 continue;
             }
             if (end < 0 && m_pending.size() - start < kLongestFrame)

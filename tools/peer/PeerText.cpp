@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "tools/peer/PeerText.h"
 
+#include "traffic/ProtocolMeanings.h"
+
 namespace PeerText {
 
 namespace {
@@ -64,24 +66,8 @@ std::optional<QByteArray> decode(QStringView typed, QString *error)
 
 QString printable(const QByteArray &message)
 {
-    QString text;
-    text.reserve(message.size());
-    for (const char c : message) {
-        const uchar byte = uchar(c);
-        if (byte == '\\')
-            text += QStringLiteral("\\\\");
-        else if (byte == '\n')
-            text += QStringLiteral("\\n");
-        else if (byte == '\r')
-            text += QStringLiteral("\\r");
-        else if (byte == '\t')
-            text += QStringLiteral("\\t");
-        else if (byte >= 0x20 && byte < 0x7F)
-            text += QChar(byte);
-        else
-            text += QStringLiteral("\\x") + QString::number(byte, 16).rightJustified(2, u'0').toUpper();
-    }
-    return text;
+    // Each byte is the character of that code, as the panel reads a balls byte.
+    return ProtocolMeanings::typed(QString::fromLatin1(message));
 }
 
 QString hex(const QByteArray &message)

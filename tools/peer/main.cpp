@@ -3,6 +3,8 @@
 #include "app/UserFolders.h"
 #include "tools/peer/PeerFolderChannel.h"
 #include "tools/peer/PeerLineReader.h"
+#include "tools/peer/PeerPanelFolderChannel.h"
+#include "tools/peer/PeerReplay.h"
 #include "tools/peer/PeerSerialChannel.h"
 #include "tools/peer/PeerSession.h"
 #include "tools/peer/PeerStep.h"
@@ -13,6 +15,7 @@
 #include <QFile>
 #include <QTextStream>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -46,7 +49,25 @@ Escapes in messages and in what is printed:
   \\    a backslash (the disconnect notice)
   \n \r \t  line feed, carriage return, tab
 
-Example: marquelle-peer --token '{PalmSprings}' q 7 5 'wait-for 5')";
+Example: marquelle-peer --token '{PalmSprings}' q 7 5 'wait-for 5'
+
+Replay (--replay FILE) plays one side of a session that the panel saved or
+logged (marquelle --log FILE; the format is described in docs/traffic-log.md)
+instead of steps, keeping the recorded gaps between messages divided by
+--speed (0: as fast as the link takes them):
+  --side controller  (the default) sends what the panel received from its
+                     controller, so that the session plays to the panel
+                     without the controller. What the panel sends is printed.
+  --side panel       plays the panel to a controller: sends what the user did
+                     on the panel, answers the controller's probes as the
+                     panel does, and compares the controller's messages with
+                     the ones in the log, in order, ignoring timing. The first
+                     differences are printed with the rows around them.
+On the local link the panel side takes the panel's end of the shared folder:
+it reads "toQMX" and writes "fromQMX".
+Exit codes of a replay: 0 the session was played (side panel: the controller
+sent what the log holds), 1 the controller's messages differ, 2 the log cannot
+be read, the link failed, or the panel did not take up the messages.)";
 
 QTextStream &err()
 {
@@ -67,6 +88,66 @@ bool addSteps(PeerSession &session, const QStringList &lines, const QString &whe
         session.addStep(*step);
     }
     return true;
+}
+
+// Unbuffered: a script or a test reading the output sees each line at once.
+void openOutput(QFile &out)
+{
+    out.open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered);
+}
+
+struct ReplayOptions {
+    const QCommandLineOption &replay, &speed, &side, &serial, &hex;
+};
+
+int runReplay(QCoreApplication &app, const QCommandLineParser &parser, const ReplayOptions &options, qint32 rate,
+              std::chrono::milliseconds waitLimit)
+{
+    if (!parser.positionalArguments().isEmpty() || parser.isSet(QStringLiteral("script")) ||
+        parser.isSet(QStringLiteral("token")) || parser.isSet(QStringLiteral("interactive"))) {
+        err() << "--replay takes no steps, --script, --token or --interactive" << Qt::endl;
+        return PeerReplay::Failed;
+    }
+    bool speedOk = false;
+    const double speed = parser.value(options.speed).toDouble(&speedOk);
+    if (!speedOk || !std::isfinite(speed) || speed < 0) {
+        err() << "--speed needs a number, 0 or more" << Qt::endl;
+        return PeerReplay::Failed;
+    }
+    const QString sideName = parser.value(options.side);
+    if (sideName != QLatin1String("controller") && sideName != QLatin1String("panel")) {
+        err() << "--side is controller or panel" << Qt::endl;
+        return PeerReplay::Failed;
+    }
+    const bool panelSide = sideName == QLatin1String("panel");
+    const bool serialLink = parser.isSet(options.serial);
+
+    std::unique_ptr<PeerChannel> channel;
+    if (serialLink)
+        channel = std::make_unique<PeerSerialChannel>(parser.value(options.serial), rate);
+    else if (panelSide)
+        channel = std::make_unique<PeerPanelFolderChannel>(UserFolders::exchangeFolder());
+    else
+        channel = std::make_unique<PeerFolderChannel>(UserFolders::exchangeFolder());
+
+    QFile out;
+    openOutput(out);
+    PeerReplay player(*channel, out);
+    player.setSide(panelSide ? PeerReplay::Side::Panel : PeerReplay::Side::Controller);
+    player.setSpeed(speed);
+    player.setSerial(serialLink);
+    player.setHex(parser.isSet(options.hex));
+    player.setWaitLimit(waitLimit);
+    QObject::connect(&player, &PeerReplay::finished, &app, &QCoreApplication::exit, Qt::QueuedConnection);
+    QObject::connect(&player, &PeerReplay::notice, &app, [](const QString &text) { err() << text << Qt::endl; });
+
+    QString error;
+    if (!player.load(parser.value(options.replay), &error) || !channel->open(&error)) {
+        err() << error << Qt::endl;
+        return PeerReplay::Failed;
+    }
+    player.start();
+    return app.exec();
 }
 
 } // namespace
@@ -101,7 +182,17 @@ int main(int argc, char *argv[])
         QStringLiteral("Longest wait of a wait-for or an exit step in ms (default %1).")
             .arg(PeerSession::kDefaultWaitLimit.count()),
         QStringLiteral("ms"), QString::number(PeerSession::kDefaultWaitLimit.count()));
-    parser.addOptions({token, serial, baud, script, interactive, hex, waitLimit});
+    const QCommandLineOption replay(QStringLiteral("replay"),
+                                    QStringLiteral("Play one side of a saved or logged session instead of steps."),
+                                    QStringLiteral("file"));
+    const QCommandLineOption speed(
+        QStringLiteral("speed"),
+        QStringLiteral("With --replay: the recorded gaps divided by N (default 1; 0: as fast as possible)."),
+        QStringLiteral("N"), QStringLiteral("1"));
+    const QCommandLineOption side(QStringLiteral("side"),
+                                  QStringLiteral("With --replay: the side to play, controller (default) or panel."),
+                                  QStringLiteral("side"), QStringLiteral("controller"));
+    parser.addOptions({token, serial, baud, script, interactive, hex, waitLimit, replay, speed, side});
     parser.addPositionalArgument(QStringLiteral("steps"), QStringLiteral("Messages to send and other steps."),
                                  QStringLiteral("[step...]"));
     parser.process(app);
@@ -115,15 +206,17 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    if (parser.isSet(replay))
+        return runReplay(app, parser, {replay, speed, side, serial, hex}, rate, std::chrono::milliseconds(limit));
+
     std::unique_ptr<PeerChannel> channel;
     if (parser.isSet(serial))
         channel = std::make_unique<PeerSerialChannel>(parser.value(serial), rate);
     else
         channel = std::make_unique<PeerFolderChannel>(UserFolders::exchangeFolder());
 
-    // Unbuffered: a script or a test reading the output sees each line at once.
     QFile out;
-    out.open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered);
+    openOutput(out);
     PeerSession session(*channel, out);
     session.setHex(parser.isSet(hex));
     session.setWaitLimit(std::chrono::milliseconds(limit));

@@ -4,6 +4,7 @@
 #include "link/LinkProtocol.h"
 #include "panel/PanelKeys.h"
 #include "panel/PanelLayout.h"
+#include "traffic/ProtocolMeanings.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -63,16 +64,15 @@ QString formOf(const QStringList &codes, CodePictures::Form form)
     return hex.join(QLatin1Char(' '));
 }
 
-// What the code sheet calls a control: a short tooltip, else its caption.
-QString describe(const Control &c)
+// What the code sheet says a code does: its name in the protocol's meanings,
+// the table the traffic list's tooltips read too.
+QString describe(const QString &code)
 {
-    if (c.input == Input::Hole)
-        return QStringLiteral("Hole %1").arg(c.hole);
-    const QString tooltip = QString::fromUtf8(c.tooltip);
-    if (!tooltip.isEmpty() && tooltip.size() <= 28)
-        return tooltip;
-    const QString text = QString::fromUtf8(c.text);
-    return text.isEmpty() ? tooltip : text;
+    for (const auto direction : {TrafficRow::Direction::Sent, TrafficRow::Direction::Received}) {
+        if (const ProtocolMeanings::Word *word = ProtocolMeanings::find(code, direction))
+            return word->what;
+    }
+    return QString();
 }
 
 // Controls created after the canvas are drawn above the overlay.
@@ -295,23 +295,21 @@ QImage CodePictures::codesheet()
     for (const Control &c : controls()) {
         const QStringList codes = codesOf(c);
         if (c.input == Input::Knob) {
-            entries.push_back({codes[0], formOf({codes[0]}, Form::Hex), describe(c) + QStringLiteral(", left half")});
-            entries.push_back({codes[1], formOf({codes[1]}, Form::Hex), describe(c) + QStringLiteral(", right half")});
+            entries.push_back({codes[0], formOf({codes[0]}, Form::Hex), describe(codes[0])});
+            entries.push_back({codes[1], formOf({codes[1]}, Form::Hex), describe(codes[1])});
         } else if (!codes.isEmpty()) {
-            entries.push_back({codes[0], formOf(codes, Form::Hex), describe(c)});
+            entries.push_back({codes[0], formOf(codes, Form::Hex), describe(codes[0])});
         }
     }
     // The table creates the fourth row of holes from right to left; the sheet lists them by number.
-    const auto isHole = [](const Entry &e) { return e.what.startsWith(QLatin1String("Hole ")); };
+    const auto isHole = [](const Entry &e) { return e.what.startsWith(QLatin1String("hole ")); };
     const auto firstHole = std::find_if(entries.begin(), entries.end(), isHole);
     const auto endHoles = std::find_if_not(firstHole, entries.end(), isHole);
     std::sort(firstHole, endHoles, [](const Entry &x, const Entry &y) { return x.code < y.code; });
-    const auto word = [](const QString &code, const char *what) {
-        return Entry{code, formOf({code}, Form::Hex), QString::fromLatin1(what)};
-    };
-    entries.push_back(word(LinkProtocol::kRelease, "Button released"));
-    entries.push_back(word(LinkProtocol::kProbe, "Probe: who is there?"));
-    entries.push_back(word(LinkProtocol::kDisconnect, "Closing the connection"));
+    const auto word = [](const QString &code) { return Entry{code, formOf({code}, Form::Hex), describe(code)}; };
+    entries.push_back(word(LinkProtocol::kRelease));
+    entries.push_back(word(LinkProtocol::kProbe));
+    entries.push_back(word(LinkProtocol::kDisconnect));
 
     QImage image(kSheetSize, QImage::Format_RGB32);
     image.fill(Qt::white);
@@ -335,7 +333,7 @@ QImage CodePictures::codesheet()
         p.drawText(QRect(left + kCode, kTop - 18, kHex, kRow), Qt::AlignCenter, QStringLiteral("Hex"));
         p.drawText(QRect(key, kTop - 18, kKey, kRow), Qt::AlignCenter, QStringLiteral("Key"));
         p.drawText(QRect(what, kTop - 18, left + kColumnWidth - what, kRow), Qt::AlignLeft,
-                   QStringLiteral("Control"));
+                   QStringLiteral("Meaning"));
         p.drawLine(left, kTop - 3, left + kColumnWidth, kTop - 3);
         for (int row = 0; row < perColumn; ++row) {
             const int index = column * perColumn + row;

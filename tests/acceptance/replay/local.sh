@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Replay over the local link: the controller plays in the shared folder, and
+# the panel's side takes the panel's end of it.
+controller_args=()
+panel_args=()
+connected_title="Connected to {PalmSprings} locally"
+connect_program() {
+    start_program --log "$1"
+    check_title "$connected_title"
+}
+wait_for_link() { check_title "Ready for local communication"; }
+reconnect_link() { rm -f "$exchange"/*; }
+source "$(dirname "$0")/session.sh"

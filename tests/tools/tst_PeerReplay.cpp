@@ -1,0 +1,289 @@
+// SPDX-License-Identifier: MIT
+#include "FakeChannel.h"
+#include "tools/peer/PeerReplay.h"
+#include "traffic/TrafficLogFormat.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+using Row = TrafficRow;
+constexpr qint64 kStart = 1797181445123;
+
+// A row of a log: direction, link and origin as the log writes them.
+Row row(const char *direction, const char *link, const QByteArray &message, qint64 after,
+        Row::Origin origin = Row::Origin::User)
+{
+    const Row::Direction d = *direction == '<'   ? Row::Direction::Received
+                             : *direction == '>' ? Row::Direction::Sent
+                                                 : Row::Direction::Notice;
+    const Row::Link l = QByteArray(link) == "local"    ? Row::Link::Local
+                        : QByteArray(link) == "serial" ? Row::Link::Serial
+                                                       : Row::Link::Panel;
+    return Row{kStart + after, d, l, origin, message, QString::fromLatin1(message)};
+}
+
+// A session recorded on the local link: the handshake, two presses by the
+// user, the controller's answers, an echo, a test button acting on the panel.
+QList<Row> recordedGame()
+{
+    return {row(">", "local", "?", 0, Row::Origin::Auto),
+            row("<", "local", "{PalmSprings}", 40),
+            row(">", "local", "H", 100),
+            row("<", "local", "q", 150),
+            row(">", "local", "q", 151, Row::Origin::Auto),
+            row("<", "panel", "7", 170),
+            row(">", "local", "a", 200),
+            row("<", "local", "7", 260),
+            row("<", "local", "\xB3", 300),
+            row("!", "local", "", 310)};
+}
+
+} // namespace
+
+class tst_PeerReplay : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void controllerSideSendsWhatThePanelReceivedWithItsGaps();
+    void speedZeroWaitsForTheLinkBetweenBatches();
+    void panelSidePlaysTheUserAndFindsTheSameMessages();
+    void panelSideShowsTheFirstDifferencesWithTheRowsAround();
+    void panelSideReportsRowsTheControllerNeverSent();
+    void panelSideReportsAMessageBeyondTheLog();
+    void panelSideAnswersProbesAndEchoesAsThePanelDoes();
+    void malformedLogIsRefusedBeforeAnythingIsSent();
+    void truncatedLastLineIsLeftOut();
+
+private:
+    QString writeLog(const QList<Row> &rows, const QByteArray &tail = {});
+    void makePlayer(PeerReplay::Side side, double speed, bool serial = false);
+    // makePlayer(), then plays the log of these rows.
+    void play(PeerReplay::Side side, double speed, const QList<Row> &rows, bool serial = false);
+    QStringList printed() const { return QString::fromUtf8(m_out->data()).split(u'\n', Qt::SkipEmptyParts); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<FakeChannel> m_channel;
+    std::unique_ptr<QBuffer> m_out;
+    std::unique_ptr<PeerReplay> m_player;
+    std::unique_ptr<QSignalSpy> m_finished;
+    std::unique_ptr<QSignalSpy> m_notices;
+};
+
+void tst_PeerReplay::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+QString tst_PeerReplay::writeLog(const QList<Row> &rows, const QByteArray &tail)
+{
+    const QString path = m_dir->filePath(QStringLiteral("session.log"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot write the log");
+    QByteArray bytes = "# a session\n";
+    TrafficLogFormat format;
+    for (const Row &r : rows)
+        format.appendLine(bytes, r);
+    file.write(bytes + tail);
+    return path;
+}
+
+void tst_PeerReplay::makePlayer(PeerReplay::Side side, double speed, bool serial)
+{
+    m_channel = std::make_unique<FakeChannel>();
+    m_out = std::make_unique<QBuffer>();
+    m_out->open(QIODevice::WriteOnly);
+    m_player = std::make_unique<PeerReplay>(*m_channel, *m_out);
+    m_player->setSide(side);
+    m_player->setSpeed(speed);
+    m_player->setSerial(serial);
+    m_finished = std::make_unique<QSignalSpy>(m_player.get(), &PeerReplay::finished);
+    m_notices = std::make_unique<QSignalSpy>(m_player.get(), &PeerReplay::notice);
+}
+
+void tst_PeerReplay::play(PeerReplay::Side side, double speed, const QList<Row> &rows, bool serial)
+{
+    makePlayer(side, speed, serial);
+    QString error;
+    QVERIFY2(m_player->load(writeLog(rows), &error), qPrintable(error));
+    m_player->start();
+}
+
+void tst_PeerReplay::controllerSideSendsWhatThePanelReceivedWithItsGaps()
+{
+    makePlayer(PeerReplay::Side::Controller, 2.0);
+    QString error;
+    QVERIFY2(m_player->load(writeLog(recordedGame()), &error), qPrintable(error));
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> sentAt;
+    m_player->start();
+    m_channel->panelSends("{Dovrenkast}");
+    // The first at once, the others at their recorded gaps halved.
+    while (m_channel->sent.size() < 4 && clock.elapsed() < 10000) {
+        const qsizetype before = m_channel->sent.size();
+        QTest::qWait(1);
+        for (qsizetype i = before; i < m_channel->sent.size(); ++i)
+            sentAt << clock.elapsed();
+    }
+    QCOMPARE(m_channel->sent, (QByteArrayList{"{PalmSprings}", "q", "7", "\xB3"}));
+    // (150 - 40) / 2, (260 - 40) / 2, (300 - 40) / 2 ms after the first.
+    QVERIFY2(sentAt.at(1) >= 55 && sentAt.at(2) >= 110 && sentAt.at(3) >= 130,
+             qPrintable(QStringLiteral("%1 %2 %3").arg(sentAt.at(1)).arg(sentAt.at(2)).arg(sentAt.at(3))));
+
+    QTRY_COMPARE(m_finished->count(), 1);
+    QCOMPARE(m_finished->at(0).at(0).toInt(), int(PeerReplay::Same));
+    const QStringList lines = printed();
+    QVERIFY2(lines.first().endsWith(QStringLiteral(" {Dovrenkast}")), qPrintable(lines.first()));
+    QCOMPARE(lines.last(), QStringLiteral("replayed 4 messages of the controller"));
+}
+
+void tst_PeerReplay::speedZeroWaitsForTheLinkBetweenBatches()
+{
+    QList<Row> rows;
+    for (int i = 0; i < 2 * PeerReplay::kBatch + 10; ++i)
+        rows << row("<", "serial", QByteArray::number(i % 10), i * 1000);
+    makePlayer(PeerReplay::Side::Controller, 0);
+    QString error;
+    QVERIFY(m_player->load(writeLog(rows), &error));
+    m_channel->pending = true;
+    m_player->start();
+    QTRY_COMPARE(m_channel->sent.size(), PeerReplay::kBatch);
+    QTest::qWait(50);
+    QCOMPARE(m_channel->sent.size(), PeerReplay::kBatch);
+    m_channel->pending = true;
+    m_channel->leaves();
+    m_channel->pending = true;
+    QTRY_COMPARE(m_channel->sent.size(), 2 * PeerReplay::kBatch);
+    QCOMPARE(m_finished->count(), 0);
+    m_channel->leaves();
+    QTRY_COMPARE(m_channel->sent.size(), 2 * PeerReplay::kBatch + 10);
+    QTRY_COMPARE(m_finished->count(), 1);
+    QCOMPARE(m_finished->at(0).at(0).toInt(), int(PeerReplay::Same));
+}
+
+void tst_PeerReplay::panelSidePlaysTheUserAndFindsTheSameMessages()
+{
+    play(PeerReplay::Side::Panel, 0, recordedGame());
+    // Its own probe first, as the panel's link coming up; then the user's presses.
+    QTRY_COMPARE(m_channel->sent, (QByteArrayList{"?", "H", "a"}));
+    m_channel->panelSends("{PalmSprings}");
+    m_channel->panelSends("q");
+    m_channel->panelSends("7");
+    QCOMPARE(m_finished->count(), 0);
+    m_channel->panelSends("\xB3");
+    QCOMPARE(m_finished->count(), 1);
+    QCOMPARE(m_finished->at(0).at(0).toInt(), int(PeerReplay::Same));
+    QCOMPARE(printed(), QStringList{"the controller sent the 4 messages of the log"});
+    // The reset and the lamp were echoed on the local link, as the panel does.
+    QCOMPARE(m_channel->sent, (QByteArrayList{"?", "H", "a", "q", "7"}));
+}
+
+void tst_PeerReplay::panelSideShowsTheFirstDifferencesWithTheRowsAround()
+{
+    play(PeerReplay::Side::Panel, 0, recordedGame());
+    QTRY_COMPARE(m_channel->sent, (QByteArrayList{"?", "H", "a"}));
+    m_channel->panelSends("{PalmSprings}");
+    m_channel->panelSends("q");
+    m_channel->panelSends("5");
+    m_channel->panelSends("\xB3");
+    QCOMPARE(m_finished->count(), 1);
+    QCOMPARE(m_finished->at(0).at(0).toInt(), int(PeerReplay::Differences));
+    // Lines of the log: 1 is the comment, the rows follow from line 2.
+    QCOMPARE(printed(), (QStringList{"difference at the controller's message 3:",
+                                     "  line 3  {PalmSprings}",
+                                     "  line 5  q",
+                                     "- line 9  7",
+                                     "+ received  5",
+                                     "  line 10  \\xB3",
+                                     "the controller's messages differ from the log's: 1 difference"}));
+}
+
+void tst_PeerReplay::panelSideReportsRowsTheControllerNeverSent()
+{
+    makePlayer(PeerReplay::Side::Panel, 0);
+    m_player->setWaitLimit(100ms);
+    QString error;
+    QVERIFY(m_player->load(writeLog(recordedGame()), &error));
+    m_player->start();
+    m_channel->panelSends("{PalmSprings}");
+    QTRY_COMPARE(m_finished->count(), 1);
+    QCOMPARE(m_finished->at(0).at(0).toInt(), int(PeerReplay::Differences));
+    const QStringList lines = printed();
+    QVERIFY2(lines.contains(QStringLiteral("- line 5  q")), qPrintable(lines.join(u'\n')));
+    QVERIFY(lines.contains(QStringLiteral("+ (nothing within 100 ms)")));
+}
+
+void tst_PeerReplay::panelSideReportsAMessageBeyondTheLog()
+{
+    // The user's press is due long after the controller has sent everything.
+    play(PeerReplay::Side::Panel, 1.0, {row("<", "serial", "q", 0), row(">", "serial", "H", 60000)});
+    m_channel->panelSends("q");
+    m_channel->panelSends("7");
+    m_channel->panelSends("6");
+    m_channel->panelSends("5");
+    QCOMPARE(m_finished->count(), 1);
+    QCOMPARE(m_finished->at(0).at(0).toInt(), int(PeerReplay::Differences));
+    const QStringList lines = printed();
+    QCOMPARE(lines.count(QStringLiteral("- (the log has no more)")), PeerReplay::kMaxDifferences);
+    QCOMPARE(lines.last(), QStringLiteral("stopped after 3 differences"));
+}
+
+void tst_PeerReplay::panelSideAnswersProbesAndEchoesAsThePanelDoes()
+{
+    for (const bool serial : {false, true}) {
+        play(PeerReplay::Side::Panel, 0,
+             {row("<", "local", "?", 0), row("<", "local", "{HiFi}", 10), row("<", "local", "?", 20),
+              row("<", "local", "q", 30), row("<", "local", "m", 40)},
+             serial);
+        m_channel->sent.clear();
+        m_channel->panelSends("?");
+        QCOMPARE(m_channel->sent, (QByteArrayList{"{Dovrenkast}", "?"}));
+        m_channel->panelSends("{HiFi}");
+        m_channel->panelSends("?");
+        m_channel->panelSends("q");
+        m_channel->panelSends("m");
+        const QByteArrayList echo = serial ? QByteArrayList() : QByteArrayList{"q"};
+        QCOMPARE(m_channel->sent, (QByteArrayList{"{Dovrenkast}", "?", "{Dovrenkast}"} + echo));
+        QCOMPARE(m_finished->count(), 1);
+        QCOMPARE(m_finished->at(0).at(0).toInt(), int(PeerReplay::Same));
+    }
+}
+
+void tst_PeerReplay::malformedLogIsRefusedBeforeAnythingIsSent()
+{
+    makePlayer(PeerReplay::Side::Controller, 0);
+    const QString path = writeLog({row("<", "local", "q", 0)}, "2026-12-13T18:04:05.123+01:00\t<\tusb\t\t71\tq\n");
+    QString error;
+    QVERIFY(!m_player->load(path, &error));
+    QCOMPARE(error, path + QStringLiteral(": line 3: the link is not panel, local or serial"));
+
+    QVERIFY(!m_player->load(m_dir->filePath(QStringLiteral("missing.log")), &error));
+    QVERIFY2(error.startsWith(QStringLiteral("cannot read ")), qPrintable(error));
+    QVERIFY(m_channel->sent.isEmpty());
+}
+
+void tst_PeerReplay::truncatedLastLineIsLeftOut()
+{
+    makePlayer(PeerReplay::Side::Controller, 0);
+    const QString path = writeLog({row("<", "local", "q", 0)}, "2026-12-13T18:04:05.123+01:00\t<\tloc");
+    QString error;
+    QVERIFY2(m_player->load(path, &error), qPrintable(error));
+    QCOMPARE(m_notices->count(), 1);
+    QCOMPARE(m_notices->at(0).at(0).toString(), path + QStringLiteral(": line 3 has no line end; it is left out"));
+    m_player->start();
+    QTRY_COMPARE(m_finished->count(), 1);
+    QCOMPARE(m_channel->sent, QByteArrayList{"q"});
+}
+
+QTEST_GUILESS_MAIN(tst_PeerReplay)
+#include "tst_PeerReplay.moc"

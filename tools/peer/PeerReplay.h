@@ -1,0 +1,121 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "traffic/TrafficRow.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+
+class PeerChannel;
+class QIODevice;
+
+// Plays one side of a saved or logged session (the traffic log format) over a
+// channel, keeping the recorded gaps divided by the speed (0: as fast as the
+// link takes them). The log is read as it is played, never held whole.
+//
+// Side controller: sends what the panel received from its controller, so that
+// the session can be played to the panel without the controller. It prints
+// what the panel sends, as the tool always does.
+//
+// Side panel: sends what the user caused on the panel (sent rows of origin
+// user) to a controller, answers its probes as the panel does (and echoes on
+// the local link), and compares the controller's messages with the received
+// rows of the log, in order, ignoring timing. The first differences are
+// printed with the rows around them.
+class PeerReplay : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Side { Controller, Panel };
+    // Differences: the controller's messages were not the log's.
+    enum ExitCode { Same = 0, Differences = 1, Failed = 2 };
+
+    static constexpr int kContextRows = 3;
+    static constexpr int kFollowingRows = 2;
+    static constexpr int kMaxDifferences = 3;
+    // The panel probes a serial line this often while no controller has
+    // identified itself.
+    static constexpr std::chrono::milliseconds kProbePeriod{3000};
+    // At speed 0, rows are handed to the channel in batches of this many; the
+    // next batch waits until the link has taken the last.
+    static constexpr int kBatch = 1000;
+
+    PeerReplay(PeerChannel &channel, QIODevice &out, QObject *parent = nullptr);
+    ~PeerReplay() override;
+
+    void setSide(Side side) { m_side = side; }
+    void setSpeed(double speed) { m_speed = speed; }
+    // A serial line: the panel side probes again every kProbePeriod; on the
+    // local link it echoes the echo set instead.
+    void setSerial(bool serial) { m_serial = serial; }
+    void setHex(bool hex) { m_hex = hex; }
+    // How long the last rows may take to be taken up, and how long the
+    // controller may stay silent while rows of it are still expected.
+    void setWaitLimit(std::chrono::milliseconds limit) { m_waitLimit = limit; }
+
+    // Reads the whole log once, to refuse a malformed one before anything is
+    // sent; false with the reason in *error. A last line without its line end
+    // (a program killed while writing it) is left out, with a notice.
+    bool load(const QString &path, QString *error);
+    void start();
+
+signals:
+    void finished(int exitCode);
+    // Something for the user that is not a message: on standard error.
+    void notice(const QString &text);
+
+private:
+    struct Entry {
+        TrafficRow row;
+        qint64 line = 0;
+    };
+    class Cursor;
+
+    void scheduleNext();
+    void sendDue();
+    void sendingDone();
+    void receive(const QByteArray &message);
+    void answerAsPanel(const QByteArray &message);
+    void compare(const QByteArray &message);
+    void difference(const Entry *expected, const QByteArray *received);
+    void controllerSilent();
+    void checkComplete();
+    void probe();
+    void linkFailed(const QString &reason);
+    void finish(int exitCode);
+    QString shown(const QByteArray &message) const;
+    void print(const QString &line);
+
+    PeerChannel &m_channel;
+    QIODevice &m_out;
+    Side m_side = Side::Controller;
+    double m_speed = 1.0;
+    bool m_serial = false;
+    bool m_hex = false;
+    std::chrono::milliseconds m_waitLimit{10000};
+
+    QString m_path;
+    std::unique_ptr<Cursor> m_toSend;
+    std::unique_ptr<Cursor> m_expected;
+    QElapsedTimer m_clock;
+    qint64 m_firstTime = 0;
+    bool m_started = false;
+    bool m_sendingDone = false;
+    bool m_waitingForDrain = false;
+    bool m_finished = false;
+    qint64 m_sent = 0;
+    qint64 m_compared = 0;
+    int m_differences = 0;
+    QByteArray m_peer;
+    std::deque<Entry> m_matched;
+    QTimer m_sendTimer;
+    QTimer m_probeTimer;
+    QTimer m_silence;
+};

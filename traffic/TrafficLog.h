@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "traffic/TrafficLogWriter.h"
+
+#include <QObject>
+#include <QTimer>
+
+// Logging the traffic to a file: each row is added to the file as it is
+// listed, in the log format, by a writer thread (TrafficLogWriter), so the
+// window never waits for the file. What is listed reaches the file within
+// TrafficLogWriter::kWritePeriod, so a program killed outright loses at
+// most that much of the end.
+class TrafficLog : public QObject
+{
+    Q_OBJECT
+public:
+    // How often the writer is asked whether it is still writing.
+    static constexpr std::chrono::milliseconds kCheckPeriod{250};
+
+    // Starts logging to the file (created when missing, added to otherwise).
+    explicit TrafficLog(const QString &path, QObject *parent = nullptr);
+    // The rows listed until now are written before it returns, unless the
+    // file holds it up for long.
+    ~TrafficLog() override;
+
+    void append(const TrafficRow &row) { m_writer.append(row); }
+    QString path() const { return m_path; }
+
+signals:
+    // Logging has stopped; the text says why, for a notice row.
+    void stopped(const QString &notice);
+
+private:
+    void check();
+
+    QString m_path;
+    TrafficLogWriter m_writer;
+    QTimer m_check;
+};
