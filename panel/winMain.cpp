@@ -16,6 +16,8 @@
 #include "panel/PanelLayout.h"
 #include "panel/PanelRectangle.h"
 #include "panel/PressButton.h"
+#include "traffic/TrafficActions.h"
+#include "traffic/TrafficLog.h"
 #include "traffic/TrafficModel.h"
 #include "traffic/TrafficView.h"
 #include "windows/CodeOverlay.h"
@@ -146,15 +148,28 @@ void winMain::buildMenu()
                            {"HelpShowcodesheet", &winMain::HelpShowcodesheet_Action},
                            {"HelpShowcodeoverlay", &winMain::HelpShowcodeoverlay_Action},
                            {"HelpUpdates", &winMain::HelpAbout_Action},
-                           {"HelpAbout", &winMain::HelpAbout_Action}});
+                           {"HelpAbout", &winMain::HelpAbout_Action},
+                           {"EditCopy", &winMain::EditCopy_Action}});
     connect(m_menuBar, &MenuBar1::aboutToUse, this, &winMain::MenuBar1_EnableMenuItems);
 
     m_menuEnabling = std::make_unique<MenuEnabling>(
         MenuEnabling::Items{m_menuBar->item(QStringLiteral("FileConnectlocal")),
                             m_menuBar->item(QStringLiteral("FileDisconnectlocal")),
                             m_menuBar->item(QStringLiteral("FileConnectUSB")),
-                            m_menuBar->item(QStringLiteral("FileDisconnectUSB"))},
+                            m_menuBar->item(QStringLiteral("FileDisconnectUSB")),
+                            m_menuBar->item(QStringLiteral("EditCopy"))},
         [this] { m_prefs.SetPrefBoolean(QStringLiteral("isCreator"), true); });
+    // Ctrl+C works in the traffic list without a menu being opened first.
+    m_menuEnabling->applyCopy(false);
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget *, QWidget *now) { m_menuEnabling->applyCopy(now && now == lbComm); });
+
+    m_trafficActions = new TrafficActions(lbComm, m_traffic->rows(),
+                                          {[this] { return m_traffic->timeColumnShown(); },
+                                           [this](bool shown) { setTrafficTimeColumn(shown); },
+                                           [this] { btnClear_Pressed(); }},
+                                          this);
+    connect(m_traffic, &TrafficModel::rowsListed, this, &winMain::logRows);
     m_codeOverlay = std::make_unique<CodeOverlay>(
         CodeOverlay::Controls{cnvCodepict, btnAsciiHex, btnBump, btnBallboardOpenEven, btnBallboardOpenOdd,
                               m_menuBar->item(QStringLiteral("HelpShowcodeoverlay")), &onthBtnBump, &onthEvenOdd},
@@ -174,7 +189,15 @@ void winMain::MenuBar1_EnableMenuItems()
 {
     const clsQMXlocalControl *local = m_link.QMXlocalControl.get();
     m_menuEnabling->apply({connectedTo, local && local->isActive, pumPoort->currentIndex(),
-                           m_link.serialDeviceInitialized, QGuiApplication::queryKeyboardModifiers()});
+                           m_link.serialDeviceInitialized, QGuiApplication::queryKeyboardModifiers(),
+                           lbComm->hasFocus()});
+}
+
+bool winMain::EditCopy_Action()
+{
+    if (lbComm->hasFocus())
+        m_trafficActions->copySelected();
+    return true;
 }
 
 bool winMain::HelpHelp_Action()
@@ -436,6 +459,7 @@ void winMain::opening()
     m_prefs.GetPrefWindow(QStringLiteral("winMain"), this);
     restoreSettingsPopups();
     restoreTrafficSettings();
+    startTrafficLog();
     // Its first tick, 3000 ms from now, builds the port list and opens the saved port.
     timWatchdog->start();
 
@@ -479,6 +503,8 @@ void winMain::closing()
     m_closed = true;
     // Rows listed this turn are announced now (to a log) rather than in a turn that may never come.
     m_traffic->publish();
+    // The log gets every row before the program ends.
+    m_trafficLog.reset();
     // An open code sheet outlives this window and keeps the program running.
     m_codesheet->releaseOwner();
     // Nothing talks on the port after the window has gone, even when another
@@ -511,6 +537,36 @@ void winMain::restoreTrafficSettings()
         maxRows = TrafficStore::kDefaultMaxRows;
     m_traffic->setMaxRows(maxRows);
     m_traffic->setTimeColumnShown(m_prefs.GetPrefBoolean(QStringLiteral("trafficTimeColumn"), false));
+}
+
+QString winMain::trafficLogFile() const
+{
+    return m_trafficLog ? m_trafficLog->path() : QString();
+}
+
+void winMain::startTrafficLog()
+{
+    // The command line's file is for this run; the preference is the lasting choice.
+    const QString path = !m_startOptions.logFile.isEmpty()
+                             ? m_startOptions.logFile
+                             : m_prefs.GetPrefString(QStringLiteral("trafficLogFile"), QString());
+    if (path.isEmpty())
+        return;
+    m_trafficLog = std::make_unique<TrafficLog>(path);
+    connect(m_trafficLog.get(), &TrafficLog::stopped, this, [this](const QString &text) {
+        notice(text);
+        // Deleted once the notice's turn is over, not from inside its own signal.
+        QMetaObject::invokeMethod(this, [this] { m_trafficLog.reset(); }, Qt::QueuedConnection);
+    });
+}
+
+void winMain::logRows(int first, int last)
+{
+    if (!m_trafficLog)
+        return;
+    const TrafficStore &rows = m_traffic->rows();
+    for (int row = first; row <= last; ++row)
+        m_trafficLog->append(rows.rowAt(row));
 }
 
 void winMain::setTrafficTimeColumn(bool shown)

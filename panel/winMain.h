@@ -29,6 +29,8 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QTimer;
+class TrafficActions;
+class TrafficLog;
 class TrafficModel;
 class TrafficView;
 
@@ -74,6 +76,8 @@ public:
     bool HelpShowcodesheet_Action();
     bool HelpShowcodeoverlay_Action();
     bool HelpAbout_Action();
+    // Edit > Copy: the traffic list's selected row, while the list has the focus.
+    bool EditCopy_Action();
 
     // The serial port's list, its choice and the watchdog.
     void pumPoort_SelectionChanged(int row);
@@ -95,6 +99,10 @@ public:
     TrafficView *trafficView() const { return lbComm; }
     // The traffic list's time column, switched by the user: kept in the preferences.
     void setTrafficTimeColumn(bool shown);
+    // The traffic list's context menu, copying and saving.
+    TrafficActions *trafficActions() const { return m_trafficActions; }
+    // The file every listed row is written to, or empty.
+    QString trafficLogFile() const;
 
     // Details of the serial ports, one entry per row of the port popup.
     QStringList portinfo;
@@ -134,6 +142,8 @@ private:
     void restoreSettingsPopups();
     // The traffic list's bound and time column, from the preferences and the command line.
     void restoreTrafficSettings();
+    void startTrafficLog();
+    void logRows(int first, int last);
     void storeSettings();
     void releaseHoles(int first, int step);
     void list(TrafficRow::Direction direction, TrafficRow::Link link, const QString &message,
@@ -167,6 +177,9 @@ private:
     // The closing has written the preferences: a code sheet closed later writes them again.
     bool m_closed = false;
     TrafficModel *m_traffic = nullptr;
+    TrafficActions *m_trafficActions = nullptr;
+    // Logging: the command line's file, else the preference's; none when empty.
+    std::unique_ptr<TrafficLog> m_trafficLog;
     // Set while the panel sends on its own (answers, the closing notice): those rows are not the user's.
     bool m_sendingAutomatically = false;
 

@@ -2,6 +2,7 @@
 #include "traffic/TrafficModel.h"
 
 #include "traffic/TrafficText.h"
+#include "traffic/TrafficTooltip.h"
 
 #include <QDateTime>
 #include <QFont>
@@ -155,6 +156,16 @@ QVariant TrafficModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
+    if (role == Qt::ToolTipRole) {
+        // Asked for only where the pointer rests: the whole rows are read.
+        const TrafficRow row = rowAt(index.row());
+        const bool hex = row.direction != Direction::Notice && serialOfRow(index.row()) < m_hexEnd &&
+                         !(m_noticeShown && index.row() == 0);
+        if (index.row() == 0)
+            return TrafficTooltip::toolTip(row, nullptr, hex);
+        const TrafficRow previous = rowAt(index.row() - 1);
+        return TrafficTooltip::toolTip(row, &previous, hex);
+    }
     const bool isDroppedNotice = m_noticeShown && index.row() == 0;
     TrafficStore::Shown row;
     if (isDroppedNotice) {

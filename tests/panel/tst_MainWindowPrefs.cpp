@@ -5,8 +5,10 @@
 #include "prefs/PrefDictionary.h"
 #include "prefs/XMLDictionary.h"
 #include "prefs/XMLPreferences.h"
+#include "traffic/TrafficLogReader.h"
 #include "traffic/TrafficModel.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -27,6 +29,7 @@ private slots:
     void closingWritesTheKeysInOrder();
     void savedSettingsReachThePopupsAtOpening();
     void trafficListSettings();
+    void loggingFollowsTheCommandLineAndThePreference();
     void hugeSavedSizeFitsTheScreen();
 
 private:
@@ -37,6 +40,19 @@ private:
         if (!XMLDictionary::LoadXML(d, QFileInfo(prefFile())))
             return nullptr;
         return d;
+    }
+    // The messages of a traffic log, in order.
+    static QStringList logged(const QString &path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {QStringLiteral("no file")};
+        TrafficLogReader reader(file);
+        QStringList messages;
+        TrafficRow row;
+        for (auto status = reader.next(&row); status != TrafficLogReader::Status::End; status = reader.next(&row))
+            messages << (status == TrafficLogReader::Status::Row ? row.text : QStringLiteral("bad line"));
+        return messages;
     }
     static QComboBox *popup(winMain &w, const char *name) { return w.findChild<QComboBox *>(QLatin1String(name)); }
     // Puts rows in the port list and selects one without opening a port.
@@ -181,6 +197,48 @@ void tst_MainWindowPrefs::trafficListSettings()
     third.close();
     QCOMPARE(stored()->value(QStringLiteral("trafficMaxRows")).toInt64(), 1000);
     QCOMPARE(stored()->value(QStringLiteral("trafficTimeColumn")).toBool(), false);
+}
+
+void tst_MainWindowPrefs::loggingFollowsTheCommandLineAndThePreference()
+{
+    const QDir folder(UserFolders::preferences());
+    const QString saved = folder.filePath(QStringLiteral("saved.log"));
+    const QString given = folder.filePath(QStringLiteral("given.log"));
+    QFile::remove(saved);
+    QFile::remove(given);
+    const auto click = [](winMain &w, const char *name) {
+        w.findChild<QAbstractButton *>(QLatin1String(name))->click();
+    };
+    {
+        winMain first;
+        first.opening();
+        QCOMPARE(first.trafficLogFile(), QString());
+        first.preferences().SetPrefString(QStringLiteral("trafficLogFile"), saved);
+        first.close();
+    }
+    {
+        winMain second;
+        second.opening();
+        QCOMPARE(second.trafficLogFile(), saved);
+        click(second, "btnCoinIn");
+        click(second, "btnCoinIn10");
+        // The rows of the closing's own turn reach the file too.
+        second.close();
+    }
+    QCOMPARE(logged(saved), (QStringList{"0", ")", "\\"}));
+
+    // The command line's file is this run's only; the preference stays.
+    winMain third;
+    StartOptions options;
+    options.logFile = given;
+    third.setStartOptions(options);
+    third.opening();
+    QCOMPARE(third.trafficLogFile(), given);
+    click(third, "btnCoinIn");
+    third.close();
+    QCOMPARE(logged(given), (QStringList{"0", "\\"}));
+    QCOMPARE(logged(saved).size(), 3);
+    QCOMPARE(stored()->value(QStringLiteral("trafficLogFile")).toString(), saved);
 }
 
 // A damaged or hostile entry cannot make a window larger than the screen,

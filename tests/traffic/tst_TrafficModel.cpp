@@ -23,6 +23,7 @@ private slots:
     void longMessagesAreShownCut_data();
     void longMessagesAreShownCut();
     void timeColumn();
+    void rowsExplainThemselves();
     void modelContract();
 
 private:
@@ -253,6 +254,42 @@ void tst_TrafficModel::timeColumn()
 
     m.setTimeColumnShown(false);
     QCOMPARE(m.columnCount(), 2);
+}
+
+void tst_TrafficModel::rowsExplainThemselves()
+{
+    TrafficModel m;
+    m.setMaxRows(8);
+    QDateTime at(QDate(2026, 12, 13), QTime(18, 4, 5, 123));
+    m.setClock([&] { return at.toMSecsSinceEpoch(); });
+    m.add(TrafficRow::Direction::Sent, TrafficRow::Link::Local, TrafficRow::Origin::User, QStringLiteral("H"),
+          TrafficStore::Bytes::Utf8);
+    at = at.addMSecs(12);
+    m.add(TrafficRow::Direction::Received, TrafficRow::Link::Serial, TrafficRow::Origin::Auto,
+          QString(QChar(0xB3)), TrafficStore::Bytes::Latin1);
+    m.publish();
+    const auto tip = [&m](int row, int column) { return m.data(m.index(row, column), Qt::ToolTipRole).toString(); };
+
+    // Any cell of a row, its own or the empty one, explains the row.
+    for (int column : {0, 1}) {
+        QVERIFY2(tip(0, column).contains(QStringLiteral("18:04:05.123")), qPrintable(tip(0, column)));
+        QVERIFY(tip(0, column).contains(QStringLiteral("sent over the local link, by a control")));
+        QVERIFY(tip(0, column).contains(QStringLiteral("H: hole 8 down")));
+    }
+    QVERIFY(!tip(0, 0).contains(QStringLiteral("after the row before")));
+    QVERIFY2(tip(1, 0).contains(QStringLiteral("18:04:05.135, 12 ms after the row before")), qPrintable(tip(1, 0)));
+    QVERIFY(tip(1, 0).contains(QStringLiteral("received over the serial link")));
+    QVERIFY(tip(1, 0).contains(QStringLiteral("3 balls in the playfield")));
+    m.setHexMode(true);
+    QVERIFY2(tip(0, 1).contains(QStringLiteral("48")), qPrintable(tip(0, 1)));
+
+    // The dropped rows' notice explains itself as a notice, and the row after it is timed from it.
+    for (int i = 0; i < 40; ++i)
+        m.addSent(QStringLiteral("x"));
+    m.publish();
+    QVERIFY(m.data(m.index(0, 0), TrafficModel::NoticeRole).toBool());
+    QVERIFY2(tip(0, 0).contains(QStringLiteral("older rows dropped")), qPrintable(tip(0, 0)));
+    QVERIFY(tip(1, 1).contains(QStringLiteral("after the row before")));
 }
 
 void tst_TrafficModel::modelContract()

@@ -36,9 +36,12 @@ fi
 # Every line but a last one cut short is a whole row; marquelle-peer reads it.
 bad=$(head -n -1 "$log" | grep -vcP '^(#.*|\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d\t[<>!]\t(panel|local|serial)\t(user|auto)?\t([0-9A-F]{2})*\t.*)$')
 [ "$bad" = 0 ] && ok "every line of the log is a whole row" || fail "$bad lines of the log are not rows"
+# A fresh panel takes the logged session from the controller's side.
 rm -rf "$exchange"
+start_program
+check_title "Ready for local communication"
 if "$MARQUELLE_PEER" --replay "$log" --speed 0 >"$work/replay.log" 2>&1; then
-    ok "marquelle-peer replays the log: $(tail -n 1 "$work/replay.log")"
+    ok "marquelle-peer replays the log to a fresh panel: $(tail -n 1 "$work/replay.log")"
 else
     fail "marquelle-peer could not replay the log: $(cat "$work/replay.log")"
 fi

@@ -4,6 +4,9 @@
 controller_args=()
 panel_args=()
 connected_title="Connected to {PalmSprings} locally"
+# The replay's last file came after the token's: the title says the link is
+# active, as after any incoming file.
+replayed_title="Active local connection"
 connect_program() {
     start_program --log "$1"
     check_title "$connected_title"

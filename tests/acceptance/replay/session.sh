@@ -61,7 +61,7 @@ if "$MARQUELLE_PEER" "${controller_args[@]}" --replay "$recorded" --speed 5 >"$w
 else
     fail "replaying the controller's side ended with status $?: $(cat "$work/replay.log")"
 fi
-check_title "$connected_title"
+check_title "${replayed_title:-$connected_title}"
 check_colour "the yellow lamp, lit by the replay," 372 248 FFE400
 close_with_alt_f4
 if [ "$(controller_bytes "$replayed")" = "$(controller_bytes "$recorded")" ]; then
