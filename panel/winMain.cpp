@@ -562,11 +562,8 @@ void winMain::startTrafficLog()
 
 void winMain::logRows(int first, int last)
 {
-    if (!m_trafficLog)
-        return;
-    const TrafficStore &rows = m_traffic->rows();
-    for (int row = first; row <= last; ++row)
-        m_trafficLog->append(rows.rowAt(row));
+    if (m_trafficLog)
+        m_trafficLog->append(m_traffic->rows(), first, last);
 }
 
 void winMain::setTrafficTimeColumn(bool shown)

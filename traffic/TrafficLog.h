@@ -25,6 +25,8 @@ public:
     ~TrafficLog() override;
 
     void append(const TrafficRow &row) { m_writer.append(row); }
+    // Rows first to last of a list, handed over under one lock.
+    void append(const TrafficRows &rows, qint64 first, qint64 last) { m_writer.append(rows, first, last); }
     QString path() const { return m_path; }
 
 signals:

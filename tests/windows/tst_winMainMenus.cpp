@@ -5,14 +5,17 @@
 #include "prefs/PrefDictionary.h"
 #include "prefs/XMLDictionary.h"
 #include "prefs/XMLPreferences.h"
+#include "traffic/TrafficModel.h"
 #include "windows/GuideWindow.h"
 #include "windows/MenuBar1.h"
 #include "windows/Pictures.h"
 #include "windows/WebPages.h"
 #include "windows/winCodesheet.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -32,6 +35,7 @@ private slots:
     void panelKeepsItsSizeBelowTheMenuBar();
     void f1ShowsAndHidesTheOverlay();
     void menuOpeningAppliesTheRules();
+    void ctrlCCopiesTheTrafficRowWhileTheListHasTheFocus();
     void exitStoresTheCodeSheetBeforeTheFileIsWritten();
     void codeSheetClosedLaterWritesTheFileAgain();
     void helpWithoutLauncherOpensTheGuide();
@@ -114,6 +118,37 @@ void tst_winMainMenus::menuOpeningAppliesTheRules()
     QVERIFY(menuBar->item("FileConnectUSB")->isEnabled());
     QVERIFY(menuBar->item("FileConnectlocal")->isEnabled());
     QVERIFY(!menuBar->item("FileDisconnectUSB")->isEnabled());
+}
+
+void tst_winMainMenus::ctrlCCopiesTheTrafficRowWhileTheListHasTheFocus()
+{
+    winMain window;
+    window.opening();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    window.handleReceived(QStringLiteral("q"));
+    window.handleReceived(QStringLiteral("7"));
+    window.trafficModel()->publish();
+    QAction *copy = window.findChild<MenuBar1 *>()->item("EditCopy");
+    QVERIFY(!copy->isEnabled());
+
+    QAbstractItemView *list = window.findChild<QAbstractItemView *>("lbComm");
+    list->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(list->hasFocus());
+    QVERIFY(copy->isEnabled());
+    // The newest row, "7" (the link's probe may have come first).
+    list->setCurrentIndex(window.trafficModel()->index(window.trafficModel()->rowCount() - 1, 0));
+    QGuiApplication::clipboard()->clear();
+    const int rows = window.trafficModel()->rowCount();
+    QTest::keyClick(window.windowHandle(), Qt::Key_C, Qt::ControlModifier);
+    // The whole row in the log's format; C, hole 23's key, is not played.
+    QVERIFY2(QGuiApplication::clipboard()->text().endsWith(QStringLiteral("\t<\tlocal\t\t37\t7")),
+             qPrintable(QGuiApplication::clipboard()->text()));
+    QCOMPARE(window.trafficModel()->rowCount(), rows);
+
+    // Away from the list, Copy is off again.
+    window.findChild<QComboBox *>("pumBaud")->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(!copy->isEnabled());
 }
 
 void tst_winMainMenus::exitStoresTheCodeSheetBeforeTheFileIsWritten()
