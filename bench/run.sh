@@ -22,11 +22,13 @@ run() {
     ./tests/isolated.sh ${2:-} "build-bench/bench/$1" || status=1
 }
 # With a real window on a virtual X display, painting.
+# run_x11 BENCHMARK [its arguments]
 run_x11() {
-    echo "== $1"
-    ./tests/isolated.sh --x11 "build-bench/bench/$1" || status=1
+    echo "== $*"
+    ./tests/isolated.sh --x11 "build-bench/bench/$1" "${@:2}" || status=1
 }
 run_x11 traffic/bench_traffic
+run_x11 traffic/bench_traffic --only flood --log
 run_x11 traffic/bench_trafficCuteCom
 run trafficlog/bench_trafficlog
 run startup/bench_startup

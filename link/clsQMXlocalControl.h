@@ -35,7 +35,7 @@ public:
     // from its start, so that a huge incoming file never stalls the window;
     // the rest waits for the next tick, which then comes as soon as the
     // window has handled its events.
-    static constexpr std::chrono::milliseconds kSliceBudget{20};
+    static constexpr std::chrono::milliseconds kSliceBudget{8};
     // The transport's own share of a tick (reading, cutting into lines,
     // decoding, writing), whatever the panel does with the messages.
     static constexpr std::chrono::milliseconds kOwnBudget{5};

@@ -5,7 +5,10 @@
 // program: CPU, the event loop's lag (a repeating 5 ms timer's lateness),
 // messages per second, memory per row.
 //
-//   bench_traffic [--rounds N] [--seconds S] [--only memory|stream|flood|huge]
+//   bench_traffic [--rounds N] [--seconds S] [--only memory|stream|flood|huge] [--log]
+//
+// With --log the window logs every row to a file, as `marquelle --log FILE`
+// does, and the flood's goal is the one for logging.
 #include "app/App.h"
 #include "bench/traffic/TrafficBench.h"
 #include "link/SerialPtyPair.h"
@@ -15,8 +18,10 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QFile>
 #include <QProcess>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <malloc.h>
@@ -30,11 +35,13 @@ constexpr double kLagP99GoalMs = 20;
 constexpr double kLagMaxGoalMs = 100;
 constexpr double kHistoryCpuGoal = 1.25;
 constexpr double kFloodGoal = 2'000'000;
+constexpr double kLoggedFloodGoal = 1'500'000;
 constexpr double kBytesPerRowGoal = 12;
 
 struct Options : Rounds
 {
     QString only;
+    bool logging = false;
     bool wanted(const char *part) const { return only.isEmpty() || only == QLatin1String(part); }
 };
 
@@ -117,6 +124,7 @@ private:
     void memory(int &failures);
 
     Options m_options;
+    QTemporaryDir m_logFolder;
     SerialPtyPair m_pair;
     std::unique_ptr<winMain> m_window;
     TrafficModel *m_model = nullptr;
@@ -131,6 +139,11 @@ bool Bench::openWindow()
     }
     qputenv("MARQUELLE_SERIAL_PORTS", QFile::encodeName(m_pair.pathA()));
     m_window = std::make_unique<winMain>();
+    if (m_options.logging) {
+        StartOptions start;
+        start.logFile = m_logFolder.filePath(QStringLiteral("traffic.log"));
+        m_window->setStartOptions(start);
+    }
     m_window->opening();
     m_window->show();
     if (!QTest::qWaitForWindowExposed(m_window.get()))
@@ -279,6 +292,21 @@ int Bench::run()
     if (m_options.wanted("huge"))
         hugeMessage(failures);
     m_window->close();
+    // The closing's own rows (its disconnect notice) count too.
+    const qint64 listed = m_model->rows().endSerial();
+    if (m_options.logging) {
+        // The closing has written the rest: every row listed is in the file.
+        QFile log(m_logFolder.filePath(QStringLiteral("traffic.log")));
+        qint64 lines = 0;
+        if (log.open(QIODevice::ReadOnly)) {
+            while (!log.atEnd())
+                lines += !log.readLine().startsWith('#');
+        }
+        const bool whole = lines == listed;
+        std::printf("logging: %lld rows in the file of the %lld listed (%s)\n", lines, listed,
+                    whole ? "all" : "NOT ALL");
+        failures += !whole;
+    }
     return failures == 0 ? 0 : 1;
 }
 
@@ -323,10 +351,11 @@ void Bench::floods(int &failures)
         std::fflush(stdout);
     }
     const double rate = median(rates);
-    std::printf("flood of 1 M single characters, cut, handled, listed and shown: median %.0f messages/s"
+    const double goal = m_options.logging ? kLoggedFloodGoal : kFloodGoal;
+    std::printf("flood of 1 M single characters, cut, handled, listed and shown%s: median %.0f messages/s"
                 " (goal >= %.0f: %s)\n",
-                rate, kFloodGoal, verdict(rate >= kFloodGoal));
-    failures += rate < kFloodGoal;
+                m_options.logging ? ", logging on" : "", rate, goal, verdict(rate >= goal));
+    failures += rate < goal;
     failures += lag.report("flood");
 }
 
@@ -342,9 +371,11 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.addOption({QStringLiteral("only"), QStringLiteral("One part: memory, stream, flood or huge."),
                       QStringLiteral("PART")});
+    parser.addOption({QStringLiteral("log"), QStringLiteral("Log every row to a file, as --log FILE does.")});
     Options options;
     static_cast<Rounds &>(options) = readRounds(parser, arguments, {5, 8});
     options.only = parser.value(QStringLiteral("only"));
+    options.logging = parser.isSet(QStringLiteral("log"));
     App::prepareProcess();
     App app(argc, argv);
     Bench bench(options);
