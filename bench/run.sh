@@ -31,7 +31,7 @@ run_x11 traffic/bench_traffic
 run_x11 traffic/bench_traffic --only flood --log
 run_x11 traffic/bench_trafficCuteCom
 run trafficlog/bench_trafficlog
-run startup/bench_startup
+run_x11 startup/bench_startup
 for b in build-bench/bench/local/bench_* build-bench/bench/serial/bench_*; do
     [ -f "$b" ] && [ -x "$b" ] || continue
     case "$b" in *bench_localLargeFile) continue ;; esac
