@@ -3,6 +3,7 @@
 // thread of its own with blocking reads and writes, as a controller would on
 // the other end of the line; the receiver runs on the event loop as in the
 // program.
+#include "bench/PtyPeer.h"
 #include "link/Pelvoran.h"
 #include "link/SerialPtyPair.h"
 #include "link/clsSerialUSB.h"
@@ -26,6 +27,9 @@
 
 namespace {
 
+using PtyPeer::openPeer;
+using PtyPeer::writeAll;
+
 using Clock = std::chrono::steady_clock;
 
 constexpr int kProbeRounds = 1000;
@@ -37,30 +41,6 @@ constexpr double kStallGoalMs = 50.0;
 // Single characters a controller sends, balls bytes included; no frame
 // openings and no probe, whose runs would count once.
 const QByteArray kPattern("qh[]7654li8Zz\xB3\x81\xFF\x85");
-
-int openPeer(const QString &path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY);
-    if (fd < 0)
-        return -1;
-    termios attributes{};
-    tcgetattr(fd, &attributes);
-    cfmakeraw(&attributes);
-    tcsetattr(fd, TCSANOW, &attributes);
-    return fd;
-}
-
-bool writeAll(int fd, const char *data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written <= 0)
-            return false;
-        data += written;
-        size -= size_t(written);
-    }
-    return true;
-}
 
 bool readExactly(int fd, char *data, size_t size)
 {

@@ -3,6 +3,8 @@
 // What the traffic benchmarks share: the line's peer writing a steady stream
 // or a flood, the event loop's lag, the process's CPU time and memory.
 
+#include "bench/PtyPeer.h"
+
 #include <QByteArray>
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -26,6 +28,9 @@
 #include <unistd.h>
 
 namespace TrafficBench {
+
+using PtyPeer::openPeer;
+using PtyPeer::writeAll;
 
 using Clock = std::chrono::steady_clock;
 
@@ -59,31 +64,6 @@ inline double percentile(std::vector<double> values, double p)
 inline double median(std::vector<double> values)
 {
     return percentile(std::move(values), 50);
-}
-
-// The peer's end of the line, raw, for blocking writes.
-inline int openPeer(const QString &path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY);
-    if (fd < 0)
-        return -1;
-    termios attributes{};
-    tcgetattr(fd, &attributes);
-    cfmakeraw(&attributes);
-    tcsetattr(fd, TCSANOW, &attributes);
-    return fd;
-}
-
-inline bool writeAll(int fd, const char *data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written <= 0)
-            return false;
-        data += written;
-        size -= size_t(written);
-    }
-    return true;
 }
 
 // Bytes written to the peer's end that the other end has not read yet.
