@@ -636,12 +636,14 @@ void winMain::notice(const QString &text)
 }
 
 void winMain::list(TrafficRow::Direction direction, TrafficRow::Link link, const QString &message,
-                   TrafficRow::Origin origin)
+                   TrafficRow::Origin origin, bool latin1)
 {
-    // Each character one byte on the serial link, UTF-8 on the local link;
-    // the panel's own rows are kept as the local link would carry them.
+    // Each character one byte on the serial link (and in a local line that is
+    // not UTF-8), UTF-8 on the local link; the panel's own rows are kept as
+    // the local link would carry them.
     m_traffic->add(direction, link, origin, message,
-                   link == TrafficRow::Link::Serial ? TrafficStore::Bytes::Latin1 : TrafficStore::Bytes::Utf8);
+                   latin1 || link == TrafficRow::Link::Serial ? TrafficStore::Bytes::Latin1
+                                                              : TrafficStore::Bytes::Utf8);
 }
 
 void winMain::handleReceived(const QString &message)
@@ -668,11 +670,7 @@ void winMain::receive(const QString &message, TrafficRow::Link link, bool latin1
 
 void winMain::listAndInterpret(const QString &message, TrafficRow::Link link, bool latin1)
 {
-    if (latin1)
-        m_traffic->add(TrafficRow::Direction::Received, link, TrafficRow::Origin::Auto, message,
-                       TrafficStore::Bytes::Latin1);
-    else
-        list(TrafficRow::Direction::Received, link, message);
+    list(TrafficRow::Direction::Received, link, message, TrafficRow::Origin::Auto, latin1);
     interpret(message);
 }
 

@@ -146,8 +146,9 @@ private:
     void logRows(int first, int last);
     void storeSettings();
     void releaseHoles(int first, int step);
+    // latin1: a local line that was not UTF-8, one character a byte.
     void list(TrafficRow::Direction direction, TrafficRow::Link link, const QString &message,
-              TrafficRow::Origin origin = TrafficRow::Origin::Auto);
+              TrafficRow::Origin origin = TrafficRow::Origin::Auto, bool latin1 = false);
     // A message handed to the panel over a link, or by its own test buttons;
     // latin1: a local line that was not UTF-8, one character a byte.
     void receive(const QString &message, TrafficRow::Link link, bool latin1 = false);

@@ -14,6 +14,7 @@
 // traffic list's own concern) stay out of the memory figure.
 #include "app/App.h"
 #include "app/UserFolders.h"
+#include "bench/traffic/TrafficBench.h"
 #include "link/clsQMXlocalControl.h"
 #include "traffic/TrafficModel.h"
 #include "panel/winMain.h"
@@ -39,7 +40,6 @@ constexpr double kOwnGoalMs = 10.0;
 constexpr double kMemoryGoalMB = 50.0;
 constexpr double kClosingGoalMs = 100.0;
 constexpr int kClosingMessages = 3'000'000;
-constexpr int kLagPeriodMs = 5;
 constexpr double kLagP99GoalMs = 20.0;
 constexpr double kLagMaxGoalMs = 100.0;
 
@@ -169,21 +169,9 @@ bool takeUpLargeFile()
     QObject::connect(&traffic, &QAbstractItemModel::rowsInserted, &traffic, [&](const QModelIndex &, int first, int last) {
         rows += last - first + 1;
     });
-    // The event loop's lag while the file is taken up: how late each tick of
-    // a repeating 5 ms timer comes.
-    std::vector<double> lag;
-    QTimer lagTimer;
-    lagTimer.setTimerType(Qt::PreciseTimer);
-    lagTimer.setInterval(kLagPeriodMs);
-    QElapsedTimer lagClock;
-    qint64 lastLag = 0;
-    QObject::connect(&lagTimer, &QTimer::timeout, &lagTimer, [&] {
-        const qint64 now = lagClock.nsecsElapsed();
-        lag.push_back(std::max(0.0, (now - lastLag) / 1e6 - kLagPeriodMs));
-        lastLag = now;
-    });
-    lagClock.start();
-    lagTimer.start();
+    // The event loop's lag while the file is taken up.
+    TrafficBench::LagProbe lag;
+    lag.start();
     TickStart tickStart;
     local.timSyncLocalCommands.installEventFilter(&tickStart);
     // Connected after the transport's own slot: runs once the tick is done.
@@ -202,7 +190,7 @@ bool takeUpLargeFile()
     while (!incomingGone() && clock.elapsed() < 900'000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     const double seconds = clock.elapsed() / 1e3;
-    lagTimer.stop();
+    lag.stop();
     QCoreApplication::processEvents();
     traffic.clear();
     QCoreApplication::processEvents();
@@ -229,12 +217,12 @@ bool takeUpLargeFile()
                 longest, kOwnGoalMs, longest <= kOwnGoalMs ? "met" : "NOT MET");
     std::printf("  whole tick, panel included: median %.2f ms, 99%% %.2f ms, longest %.2f ms\n", percentile(total, 0.5),
                 percentile(total, 0.99), longestOf(total));
-    const double lagP99 = percentile(lag, 0.99);
-    const double lagMax = longestOf(lag);
+    const double lagP99 = lag.p99();
+    const double lagMax = lag.max();
     const bool lagMet = lagP99 < kLagP99GoalMs && lagMax < kLagMaxGoalMs;
     std::printf("  event-loop lag (a 5 ms timer's lateness): median %.2f ms, 99%% %.2f ms, longest %.2f ms"
                 " (goal: 99%% under %.0f ms, none over %.0f ms: %s)\n",
-                percentile(lag, 0.5), lagP99, lagMax, kLagP99GoalMs, kLagMaxGoalMs, lagMet ? "met" : "NOT MET");
+                lag.median(), lagP99, lagMax, kLagP99GoalMs, kLagMaxGoalMs, lagMet ? "met" : "NOT MET");
     std::printf("  heap in use before %.1f MB, after %.1f MB: %+.1f MB (goal <= %.0f MB: %s); resident %.1f -> %.1f MB\n",
                 heapBefore, heapAfter, grown, kMemoryGoalMB, grown <= kMemoryGoalMB ? "met" : "NOT MET",
                 residentBefore, residentAfter);

@@ -152,6 +152,7 @@ public:
         m_timer.start();
     }
     void stop() { m_timer.stop(); }
+    double median() const { return percentile(m_late, 50); }
     double p99() const { return percentile(m_late, 99); }
     double max() const { return m_late.empty() ? 0 : *std::max_element(m_late.begin(), m_late.end()); }
     double ownP99() const { return percentile(m_own, 99); }

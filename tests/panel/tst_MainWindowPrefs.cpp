@@ -239,6 +239,20 @@ void tst_MainWindowPrefs::loggingFollowsTheCommandLineAndThePreference()
     QCOMPARE(logged(given), (QStringList{"0", "\\"}));
     QCOMPARE(logged(saved).size(), 3);
     QCOMPARE(stored()->value(QStringLiteral("trafficLogFile")).toString(), saved);
+
+    // A file that cannot be written ends logging with a notice row saying why.
+    winMain fourth;
+    options.logFile = folder.filePath(QStringLiteral("no such folder/traffic.log"));
+    fourth.setStartOptions(options);
+    fourth.opening();
+    QTRY_VERIFY_WITH_TIMEOUT(fourth.trafficLogFile().isEmpty(), 5000);
+    const TrafficRows &rows = fourth.trafficModel()->rows();
+    QVERIFY(rows.rowTotal() > 0);
+    const TrafficRow notice = rows.rowAt(rows.rowTotal() - 1);
+    QCOMPARE(notice.direction, TrafficRow::Direction::Notice);
+    QVERIFY2(notice.text.startsWith(QStringLiteral("Logging to ")) && notice.text.contains(QStringLiteral("stopped")),
+             qPrintable(notice.text));
+    fourth.close();
 }
 
 // A damaged or hostile entry cannot make a window larger than the screen,
