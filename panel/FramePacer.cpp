@@ -22,11 +22,27 @@ qint64 FramePacer::frameNanoseconds() const
     return qint64(1e9 / std::clamp<qreal>(hz, 20, 240));
 }
 
+namespace {
+
+// Half a second of frames at 60 a second.
+constexpr int kBusyFrames = 30;
+
+} // namespace
+
+qint64 FramePacer::paintInterval() const
+{
+    return frameNanoseconds() * (m_heldInARow >= kBusyFrames ? 2 : 1);
+}
+
 bool FramePacer::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != m_window || event->type() != QEvent::UpdateRequest || m_releasing)
         return false;
-    const qint64 wait = m_sinceFrame.isValid() ? frameNanoseconds() - m_sinceFrame.nsecsElapsed() : 0;
+    const qint64 since = m_sinceFrame.isValid() ? m_sinceFrame.nsecsElapsed() : -1;
+    // A frame with nothing to paint ends a busy spell.
+    if (since < 0 || since > paintInterval() + frameNanoseconds())
+        m_heldInARow = 0;
+    const qint64 wait = since < 0 ? 0 : paintInterval() - since;
     if (wait <= 0) {
         m_sinceFrame.restart();
         return false;
@@ -38,6 +54,7 @@ bool FramePacer::eventFilter(QObject *watched, QEvent *event)
 
 void FramePacer::frameDue()
 {
+    ++m_heldInARow;
     m_sinceFrame.restart();
     m_releasing = true;
     QEvent request(QEvent::UpdateRequest);

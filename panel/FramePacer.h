@@ -14,6 +14,13 @@ class QWidget;
 // is held back and made again when the frame is due; all that changed
 // meanwhile is painted together. The first paint, exposures and resizes are
 // not held back.
+//
+// A window that has changed in every frame for half a second (a controller
+// streaming: the list scrolls, lamps and holes follow the messages) paints
+// every other frame until it rests for a frame: nobody reads lamps or a list
+// that change continually any better at the screen's full rate, and the
+// stream then costs half the painting. The first change after a rest is
+// painted at once, as before.
 class FramePacer : public QObject
 {
     Q_OBJECT
@@ -25,10 +32,13 @@ protected:
 
 private:
     qint64 frameNanoseconds() const;
+    qint64 paintInterval() const;
     void frameDue();
 
     QWidget *m_window;
     QElapsedTimer m_sinceFrame;
     QTimer m_due;
     bool m_releasing = false;
+    // Paints in a row that waited for their frame.
+    int m_heldInARow = 0;
 };

@@ -16,8 +16,12 @@ void OvalButton::setFillColor(const QColor &fill)
         return;
     m_fill = fill;
     update();
-    QAccessibleEvent event(this, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&event);
+    // A lamp changes with every message of a stream: no event is made while
+    // no assistive technology listens.
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void OvalButton::paintEvent(QPaintEvent *)

@@ -319,8 +319,13 @@ QWidget *winMain::createControl(const Control &control, QWidget *parent)
     }
 
     widget->setObjectName(QString::fromLatin1(control.name));
-    // Placed by the caller, relative to the control it lies on.
-    widget->resize(control.geometry.size());
+    // Placed by the caller, relative to the control it lies on. A label keeps
+    // its size: the balls count changes with the messages, and a label that
+    // may grow asks its parent to lay out again at every new text.
+    if (control.kind == Kind::Label && control.anchor != Anchor::AllSides)
+        widget->setFixedSize(control.geometry.size());
+    else
+        widget->resize(control.geometry.size());
     const QString tooltip = QString::fromUtf8(control.tooltip);
     widget->setToolTip(tooltip);
     const QString accessible = QString::fromUtf8(control.accessibleName);

@@ -4,6 +4,7 @@
 #include "traffic/TrafficText.h"
 #include "traffic/TrafficTooltip.h"
 
+#include <QAbstractEventDispatcher>
 #include <QDateTime>
 #include <QFont>
 
@@ -47,15 +48,39 @@ void TrafficModel::stored()
 {
     if (m_store.overBound())
         dropOldRows();
-    if (m_publishPosted)
+    if (m_publishPending)
         return;
-    m_publishPosted = true;
-    QMetaObject::invokeMethod(this, &TrafficModel::publish, Qt::QueuedConnection);
+    m_publishPending = true;
+    followEventLoop();
+    if (!m_loopPublishes)
+        QMetaObject::invokeMethod(this, &TrafficModel::publish, Qt::QueuedConnection);
+}
+
+void TrafficModel::followEventLoop()
+{
+    // A steady stream brings a few messages in each of a thousand turns a
+    // second: rather than post an event in each, the rows of a turn are
+    // published when the loop is done with the turn. A waiting event loop
+    // announces both ends of its turns; a turn of processEvents() called
+    // from code does not say when it ends, and posts instead.
+    if (m_dispatcher)
+        return;
+    m_dispatcher = QAbstractEventDispatcher::instance(thread());
+    if (!m_dispatcher)
+        return;
+    connect(m_dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+        publish();
+        m_loopPublishes = true;
+    });
+    connect(m_dispatcher, &QAbstractEventDispatcher::awake, this, [this] {
+        publish();
+        m_loopPublishes = false;
+    });
 }
 
 void TrafficModel::publish()
 {
-    m_publishPosted = false;
+    m_publishPending = false;
     const qint64 end = m_store.endSerial();
     if (end == m_publishedEnd)
         return;
@@ -166,34 +191,21 @@ QVariant TrafficModel::data(const QModelIndex &index, int role) const
         const TrafficRow previous = rowAt(index.row() - 1);
         return TrafficTooltip::toolTip(row, &previous, hex);
     }
-    const bool isDroppedNotice = m_noticeShown && index.row() == 0;
-    TrafficStore::Shown row;
-    if (isDroppedNotice) {
-        const TrafficRow notice = droppedNotice();
-        row.time = notice.time;
-        row.direction = notice.direction;
-        row.text = notice.text;
-    } else {
-        row = m_store.shownAtSerial(serialOfRow(index.row()));
-    }
-    if (index.column() == TimeColumn)
-        return role == Qt::DisplayRole ? QVariant(TrafficText::clockTime(row.time)) : QVariant();
-
-    const bool notice = row.direction == Direction::Notice;
-    const bool ownCell = (index.column() == SentColumn) == (row.direction == Direction::Sent);
+    const Cell shown = cell(index.row(), index.column());
     switch (role) {
     case Qt::DisplayRole:
-        if (!ownCell)
-            return QString();
-        if (notice)
-            return QString(u'\u00AB') + TrafficText::shown(row.text, false) + u'\u00BB';
-        return TrafficText::shown(row.text, !row.text.isEmpty() && serialOfRow(index.row()) < m_hexEnd);
-    case Qt::UserRole:
-        return ownCell && !notice ? QVariant(row.text) : QVariant();
+        return shown.text;
+    case Qt::UserRole: {
+        if (index.column() == TimeColumn || shown.notice)
+            return {};
+        const TrafficStore::Shown row = shownAt(index.row());
+        const bool ownCell = (index.column() == SentColumn) == (row.direction == Direction::Sent);
+        return ownCell ? QVariant(row.text) : QVariant();
+    }
     case NoticeRole:
-        return ownCell && notice;
+        return index.column() == TimeColumn ? QVariant() : QVariant(shown.notice);
     case Qt::FontRole:
-        if (ownCell && notice) {
+        if (shown.notice) {
             QFont italic;
             italic.setItalic(true);
             return italic;
@@ -202,6 +214,34 @@ QVariant TrafficModel::data(const QModelIndex &index, int role) const
     default:
         return {};
     }
+}
+
+TrafficStore::Shown TrafficModel::shownAt(int row) const
+{
+    if (!(m_noticeShown && row == 0))
+        return m_store.shownAtSerial(serialOfRow(row));
+    const TrafficRow notice = droppedNotice();
+    TrafficStore::Shown shown;
+    shown.time = notice.time;
+    shown.direction = notice.direction;
+    shown.text = notice.text;
+    return shown;
+}
+
+TrafficModel::Cell TrafficModel::cell(int row, int column) const
+{
+    if (row < 0 || row >= rowCount())
+        return {};
+    const TrafficStore::Shown shown = shownAt(row);
+    if (column == TimeColumn)
+        return {TrafficText::clockTime(shown.time)};
+    const bool notice = shown.direction == Direction::Notice;
+    if ((column == SentColumn) != (shown.direction == Direction::Sent))
+        return {};
+    if (notice)
+        return {QString(u'\u00AB') + TrafficText::shown(shown.text, false) + u'\u00BB', true};
+    const bool hex = !shown.text.isEmpty() && serialOfRow(row) < m_hexEnd && !(m_noticeShown && row == 0);
+    return {TrafficText::shown(shown.text, hex)};
 }
 
 QVariant TrafficModel::headerData(int section, Qt::Orientation orientation, int role) const

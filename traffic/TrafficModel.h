@@ -4,6 +4,7 @@
 #include "traffic/TrafficStore.h"
 
 #include <QAbstractTableModel>
+#include <QPointer>
 
 #include <functional>
 
@@ -23,6 +24,8 @@
 // Rows are stored at once (rows()) but become rows of the model in one
 // insertion per event-loop turn (publish), so that a flood of messages costs
 // the views one update per turn instead of one per message.
+class QAbstractEventDispatcher;
+
 class TrafficModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -66,6 +69,15 @@ public:
     // wait to be published.
     TrafficRow rowAt(int row) const;
 
+    // What a cell shows: the text as listed, and whether it is a notice's
+    // (italics). The view paints from this; data() answers from it too.
+    struct Cell
+    {
+        QString text;
+        bool notice = false;
+    };
+    Cell cell(int row, int column) const;
+
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -80,15 +92,20 @@ signals:
 
 private:
     void stored();
+    void followEventLoop();
     void dropOldRows();
     TrafficRow droppedNotice() const;
+    TrafficStore::Shown shownAt(int row) const;
     qint64 serialOfRow(int row) const { return m_store.firstSerial() + row - (m_noticeShown ? 1 : 0); }
 
     TrafficStore m_store;
     Clock m_clock;
     // Serial past the newest row that is a row of the model.
     qint64 m_publishedEnd = 0;
-    bool m_publishPosted = false;
+    bool m_publishPending = false;
+    QPointer<QAbstractEventDispatcher> m_dispatcher;
+    // The turn running now ends with the loop publishing, without a posted call.
+    bool m_loopPublishes = false;
     bool m_noticeShown = false;
     // The count the notice row shows: it changes only after the removal is done.
     qint64 m_noticeDropped = 0;

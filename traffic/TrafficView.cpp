@@ -2,6 +2,7 @@
 #include "traffic/TrafficView.h"
 
 #include "traffic/TrafficModel.h"
+#include "traffic/TrafficScrollBar.h"
 
 #include <QEvent>
 #include <QHeaderView>
@@ -21,15 +22,25 @@ int clampedPixels(qint64 pixels)
     return int(std::clamp<qint64>(pixels, -(1 << 24), 1 << 24));
 }
 
+bool hasControlCharacters(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F) || c == QChar::LineSeparator ||
+               c == QChar::ParagraphSeparator;
+    });
+}
+
 } // namespace
 
-TrafficView::TrafficView(QWidget *parent) : QAbstractItemView(parent), m_header(new QHeaderView(Qt::Horizontal, this))
+TrafficView::TrafficView(QWidget *parent)
+    : QAbstractItemView(parent), m_header(new QHeaderView(Qt::Horizontal, this)), m_scrollBar(new TrafficScrollBar(this))
 {
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setDragEnabled(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBar(m_scrollBar);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setTextElideMode(Qt::ElideRight);
     setAttribute(Qt::WA_MacShowFocusRect, false);
@@ -94,8 +105,11 @@ int TrafficView::rowAt(int y) const
 
 void TrafficView::scrollToNewest()
 {
+    // The scroll bar follows when the window paints: setting its range posts
+    // an event and repaints it, which a stream would do a thousand times a
+    // second.
     setTop(newestTop());
-    syncScrollBar();
+    m_scrollBarBehind = true;
     requestFrame();
 }
 
@@ -122,18 +136,17 @@ void TrafficView::frame()
     m_frameTimer.stop();
     m_framePending = false;
     m_sinceFrame.restart();
+    if (m_scrollBarBehind)
+        syncScrollBar();
     viewport()->update();
 }
 
 void TrafficView::syncScrollBar()
 {
     setTop(m_top);
-    QScrollBar *bar = verticalScrollBar();
+    m_scrollBarBehind = false;
     m_syncing = true;
-    bar->setRange(0, newestTop());
-    bar->setPageStep(fullRows());
-    bar->setSingleStep(1);
-    bar->setValue(m_top);
+    m_scrollBar->follow(newestTop(), fullRows(), m_top);
     m_syncing = false;
 }
 
@@ -208,6 +221,8 @@ bool TrafficView::eventFilter(QObject *watched, QEvent *event)
         m_model->publish();
         if (m_framePending && m_sinceFrame.elapsed() >= frameInterval())
             frame();
+        else if (m_scrollBarBehind)
+            syncScrollBar();
     }
     return QAbstractItemView::eventFilter(watched, event);
 }
@@ -396,30 +411,70 @@ QRegion TrafficView::visualRegionForSelection(const QItemSelection &selection) c
     return region;
 }
 
+const QStaticText &TrafficView::laidOut(const QString &text, bool notice)
+{
+    // A controller sends few different messages over and over: their laid
+    // out text is kept rather than shaped again in every frame.
+    QHash<QString, QStaticText> &texts = m_laidOut[notice ? 1 : 0];
+    if (const auto found = texts.constFind(text); found != texts.cend())
+        return *found;
+    if (texts.size() >= kLaidOutTexts)
+        texts.clear();
+    QStaticText laid(text);
+    laid.setTextFormat(Qt::PlainText);
+    return *texts.insert(text, laid);
+}
+
 void TrafficView::paintEvent(QPaintEvent *event)
 {
+    // The cells are painted here rather than by an item delegate: the list
+    // repaints with every frame while messages stream, and a delegate lays
+    // out every cell's text through the style.
     if (!m_model)
         return;
     QPainter painter(viewport());
-    QStyleOptionViewItem option;
-    initViewItemOption(&option);
     const QRect area = event->rect();
     const int first = m_top + std::max(0, area.top() / kRowHeight);
     const int last = std::min(rows() - 1, m_top + area.bottom() / kRowHeight);
+    const QPalette::ColorGroup group =
+        !isEnabled() ? QPalette::Disabled : isActiveWindow() ? QPalette::Active : QPalette::Inactive;
+    const QPalette colours = palette();
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    QFont italic = font();
+    italic.setItalic(true);
+    const QFontMetrics plainMetrics(font());
+    const QFontMetrics italicMetrics(italic);
     const QItemSelectionModel *selection = selectionModel();
     for (int row = first; row <= last; ++row) {
         const int y = (row - m_top) * kRowHeight;
         const bool selected = selection && selection->isRowSelected(row, rootIndex());
+        if (selected)
+            painter.fillRect(QRect(0, y, viewport()->width(), kRowHeight), colours.brush(group, QPalette::Highlight));
+        painter.setPen(colours.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
         for (int visual = 0; visual < m_header->count(); ++visual) {
             const int column = m_header->logicalIndex(visual);
-            QStyleOptionViewItem cell = option;
-            cell.rect = QRect(m_header->sectionViewportPosition(column), y, m_header->sectionSize(column), kRowHeight);
-            if (!cell.rect.intersects(area))
+            const QRect cellRect(m_header->sectionViewportPosition(column), y, m_header->sectionSize(column),
+                                 kRowHeight);
+            if (!cellRect.intersects(area))
                 continue;
-            if (selected)
-                cell.state |= QStyle::State_Selected;
-            const QModelIndex index = m_model->index(row, column);
-            itemDelegateForIndex(index)->paint(&painter, cell, index);
+            const TrafficModel::Cell cell = m_model->cell(row, column);
+            if (cell.text.isEmpty())
+                continue;
+            const int width = cellRect.width() - 2 * margin;
+            const QFontMetrics &metrics = cell.notice ? italicMetrics : plainMetrics;
+            // Most messages are a character or a few: measured only when they
+            // might not fit.
+            const bool fits = qint64(cell.text.size()) * metrics.maxWidth() <= width;
+            painter.setFont(cell.notice ? italic : font());
+            if (fits && !hasControlCharacters(cell.text)) {
+                const QPoint topLeft(cellRect.left() + margin, y + (kRowHeight - metrics.height()) / 2);
+                painter.drawStaticText(topLeft, laidOut(cell.text, cell.notice));
+            } else {
+                // A line break or tab is shown as a space, as everywhere in one line.
+                const QRect textRect = cellRect.adjusted(margin, 0, -margin, 0);
+                painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                                 metrics.elidedText(cell.text, textElideMode(), width));
+            }
         }
     }
 }

@@ -3,10 +3,13 @@
 
 #include <QAbstractItemView>
 #include <QElapsedTimer>
+#include <QHash>
+#include <QStaticText>
 #include <QTimer>
 
 class QHeaderView;
 class TrafficModel;
+class TrafficScrollBar;
 
 // The traffic list's view: a heading row and rows of one height, painted for
 // the rows in sight only. It keeps nothing per row (a table view's hidden row
@@ -78,9 +81,12 @@ private:
     void timeColumnInserted(const QModelIndex &parent, int first, int last);
     void sectionResizedByUser(int logicalIndex, int oldSize, int newSize);
     int messageWidth() const;
+    // A short single-line text, laid out once, in the row font or in italics.
+    const QStaticText &laidOut(const QString &text, bool notice);
 
     TrafficModel *m_model = nullptr;
     QHeaderView *m_header = nullptr;
+    TrafficScrollBar *m_scrollBar = nullptr;
     int m_top = 0;
     // The received column's share of the message columns' width.
     double m_receivedShare = 0.5;
@@ -88,7 +94,11 @@ private:
     bool m_syncing = false;
     bool m_inGeometries = false;
     bool m_framePending = false;
+    // Rows came since the scroll bar last followed.
+    bool m_scrollBarBehind = false;
     QTimer m_frameTimer;
     QElapsedTimer m_sinceFrame;
     QObject *m_watchedWindow = nullptr;
+    static constexpr qsizetype kLaidOutTexts = 1024;
+    QHash<QString, QStaticText> m_laidOut[2];
 };

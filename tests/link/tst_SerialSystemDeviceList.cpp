@@ -20,6 +20,7 @@ private slots:
     void tooltipHasThreeLines_data();
     void tooltipHasThreeLines();
     void variableAddsPathsWhileTheyExist();
+    void systemAskedAgainOnlyWhenTheDeviceFolderChanges();
     void pseudoTerminalPairIsListed();
     void fakeListFollowsPlugAndUnplug();
 };
@@ -89,6 +90,40 @@ void tst_SerialSystemDeviceList::variableAddsPathsWhileTheyExist()
 
     QVERIFY(QFile::remove(present));
     QCOMPARE(list.names(), system);
+}
+
+void tst_SerialSystemDeviceList::systemAskedAgainOnlyWhenTheDeviceFolderChanges()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    int asked = 0;
+    QList<SerialDeviceInfo> present{SerialDeviceInfo{.name = QStringLiteral("ttyUSB0")}};
+    const auto query = [&] {
+        ++asked;
+        return present;
+    };
+    SerialSystemDeviceList list(folder.path(), query);
+    QCOMPARE(list.names(), QStringList{QStringLiteral("ttyUSB0")});
+    QCOMPARE(list.names(), QStringList{QStringLiteral("ttyUSB0")});
+    QCOMPARE(asked, 1);
+
+    // An adapter plugged in: its device appears in the folder.
+    present.append(SerialDeviceInfo{.name = QStringLiteral("ttyACM0")});
+    QFile device(folder.filePath(QStringLiteral("ttyACM0")));
+    QVERIFY(device.open(QIODevice::WriteOnly));
+    device.close();
+    QTRY_COMPARE(list.names(), (QStringList{QStringLiteral("ttyUSB0"), QStringLiteral("ttyACM0")}));
+    // Right after a change the system is asked every time.
+    const int afterChange = asked;
+    list.names();
+    QCOMPARE(asked, afterChange + 1);
+
+    // A folder that cannot be watched: asked every time.
+    asked = 0;
+    SerialSystemDeviceList unwatched(folder.filePath(QStringLiteral("missing")), query);
+    unwatched.names();
+    unwatched.names();
+    QCOMPARE(asked, 2);
 }
 
 void tst_SerialSystemDeviceList::pseudoTerminalPairIsListed()

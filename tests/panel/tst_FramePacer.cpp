@@ -6,14 +6,6 @@
 #include <QTest>
 #include <QWidget>
 
-// A window whose widgets change in every event-loop turn paints once a frame.
-class tst_FramePacer : public QObject
-{
-    Q_OBJECT
-private slots:
-    void paintsAtMostOncePerFrame();
-};
-
 namespace {
 
 class Lamp : public QWidget
@@ -28,16 +20,43 @@ protected:
 
 } // namespace
 
+// A window whose widgets change in every event-loop turn paints once a frame,
+// and every other frame once that has gone on for half a second.
+class tst_FramePacer : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void paintsAtMostOncePerFrame();
+    void aLongBusySpellPaintsEveryOtherFrame();
+
+private:
+    QWidget *m_window = nullptr;
+    Lamp *m_lamp = nullptr;
+};
+
+void tst_FramePacer::init()
+{
+    m_window = new QWidget;
+    m_window->resize(200, 100);
+    m_lamp = new Lamp(m_window);
+    m_lamp->setGeometry(10, 10, 20, 20);
+    new FramePacer(m_window);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QTRY_VERIFY(m_lamp->paints > 0);
+}
+
+void tst_FramePacer::cleanup()
+{
+    delete m_window;
+}
+
 void tst_FramePacer::paintsAtMostOncePerFrame()
 {
-    QWidget window;
-    window.resize(200, 100);
-    auto *lamp = new Lamp(&window);
-    lamp->setGeometry(10, 10, 20, 20);
-    FramePacer pacer(&window);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTRY_VERIFY(lamp->paints > 0);
+    QWidget &window = *m_window;
+    Lamp *lamp = m_lamp;
 
     const int first = lamp->paints;
     QElapsedTimer elapsed;
@@ -60,6 +79,38 @@ void tst_FramePacer::paintsAtMostOncePerFrame()
     before = lamp->paints;
     lamp->repaint();
     QTRY_VERIFY(lamp->paints > before);
+}
+
+void tst_FramePacer::aLongBusySpellPaintsEveryOtherFrame()
+{
+    QWidget &window = *m_window;
+    Lamp *lamp = m_lamp;
+
+    const qreal frameMs = 1000.0 / window.screen()->refreshRate();
+    const auto changeEveryTurn = [&](int ms) {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const int before = lamp->paints;
+        while (elapsed.elapsed() < ms) {
+            lamp->update();
+            QCoreApplication::processEvents();
+        }
+        return std::pair{lamp->paints - before, elapsed.elapsed() / frameMs};
+    };
+    // Half a second to settle into the spell, then every other frame.
+    const auto [settling, settlingFrames] = changeEveryTurn(int(40 * frameMs));
+    QVERIFY2(settling > settlingFrames / 2 + 2, "the spell starts at the full rate");
+    // Every other frame makes half as many paints as frames; a stall of the
+    // machine that looks like a rest may start a spell anew, hence the margin.
+    const auto [busy, busyFrames] = changeEveryTurn(int(60 * frameMs));
+    QVERIFY2(busy <= busyFrames * 0.8, qPrintable(QStringLiteral("%1 paints in %2 frames").arg(busy).arg(busyFrames)));
+
+    // After a rest the next change is painted at once, without waiting for a frame.
+    QTest::qWait(int(4 * frameMs));
+    const int before = lamp->paints;
+    lamp->update();
+    QCoreApplication::processEvents();
+    QCOMPARE(lamp->paints, before + 1);
 }
 
 QTEST_MAIN(tst_FramePacer)

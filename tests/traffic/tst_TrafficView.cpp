@@ -21,15 +21,25 @@ private slots:
     void columnsShareTheVisibleWidth();
     void aFloodIsPaintedAtMostOncePerFrame();
     void oneRowIsSelected();
+    void cellsShowTheirTextAndTheSelection();
+    void scrollBarRepaintsOnlyWhenItsHandleMoves();
 
 private:
     bool newestInSight() const
     {
-        const int last = m_model->rowCount() - 1;
-        return m_view->rowAt(m_view->viewport()->height() - 1) == last ||
-               (m_view->rowAt(m_view->viewport()->height() - 1) == -1 &&
-                m_view->verticalScrollBar()->value() == m_view->verticalScrollBar()->maximum());
+        const QRect last = m_view->visualRect(m_model->index(m_model->rowCount() - 1, 0));
+        return m_view->viewport()->rect().contains(last);
     }
+    // Counts the paint events a widget gets.
+    struct PaintCounter : QObject
+    {
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            count += event->type() == QEvent::Paint;
+            return false;
+        }
+    };
 
     QWidget *m_window = nullptr;
     TrafficModel *m_model = nullptr;
@@ -60,9 +70,12 @@ void tst_TrafficView::newestRowInSightAfterEveryEventLoopTurn()
             m_model->addSent(QStringLiteral("v"));
         }
         QCoreApplication::processEvents();
+        QVERIFY(newestInSight());
+        // The scroll bar has followed by the time the window paints.
+        QEvent request(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(m_window, &request);
         QVERIFY2(m_view->verticalScrollBar()->maximum() > 0, "the list must be longer than the view");
         QCOMPARE(m_view->verticalScrollBar()->value(), m_view->verticalScrollBar()->maximum());
-        QVERIFY(newestInSight());
     }
 }
 
@@ -112,16 +125,8 @@ void tst_TrafficView::columnsShareTheVisibleWidth()
 
 void tst_TrafficView::aFloodIsPaintedAtMostOncePerFrame()
 {
-    int paints = 0;
-    struct PaintCounter : QObject {
-        int &count;
-        explicit PaintCounter(int &c) : count(c) {}
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            count += event->type() == QEvent::Paint;
-            return false;
-        }
-    } counter(paints);
+    PaintCounter counter;
+    int &paints = counter.count;
     m_view->viewport()->installEventFilter(&counter);
 
     QElapsedTimer elapsed;
@@ -178,6 +183,72 @@ void tst_TrafficView::oneRowIsSelected()
     QCOMPARE(m_model->rowCount(), 9);
     QVERIFY(m_model->data(m_model->index(0, 0), TrafficModel::NoticeRole).toBool());
     QCOMPARE(selectedRows(), QList<int>{});
+}
+
+void tst_TrafficView::cellsShowTheirTextAndTheSelection()
+{
+    m_model->addReceived(QStringLiteral("WWW"));
+    m_model->addSent(QStringLiteral("MMM"));
+    m_model->addNotice(QStringLiteral("a notice"));
+    QCoreApplication::processEvents();
+    m_view->selectionModel()->select(m_model->index(1, 0),
+                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QTRY_VERIFY(m_view->selectionModel()->isRowSelected(1, {}));
+
+    const QImage image = m_view->viewport()->grab().toImage();
+    const QPalette::ColorGroup group = m_view->isActiveWindow() ? QPalette::Active : QPalette::Inactive;
+    const QRgb base = m_view->palette().color(group, QPalette::Base).rgb();
+    const QRgb highlight = m_view->palette().color(group, QPalette::Highlight).rgb();
+    // How many pixels of a cell differ from a colour, and how many equal it.
+    const auto pixels = [&](int row, int column, QRgb colour) {
+        const QRect cell = m_view->visualRect(m_model->index(row, column)) & image.rect();
+        int other = 0;
+        int same = 0;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                (image.pixel(x, y) == colour ? same : other)++;
+        return std::pair{other, same};
+    };
+    const auto [receivedText, receivedBase] = pixels(0, TrafficModel::ReceivedColumn, base);
+    QVERIFY2(receivedText > 0 && receivedBase > 0, "a received message is written in its column");
+    QCOMPARE(pixels(0, TrafficModel::SentColumn, base).first, 0);
+    const auto [sentText, sentHighlight] = pixels(1, TrafficModel::SentColumn, highlight);
+    QVERIFY2(sentText > 0 && sentHighlight > 0, "the selected row is highlighted, with its text on it");
+    QCOMPARE(pixels(1, TrafficModel::ReceivedColumn, highlight).first, 0);
+    QVERIFY(pixels(2, TrafficModel::ReceivedColumn, base).first > 0);
+}
+
+void tst_TrafficView::scrollBarRepaintsOnlyWhenItsHandleMoves()
+{
+    PaintCounter counter;
+    m_view->verticalScrollBar()->installEventFilter(&counter);
+    const auto stream = [&](int turns, int rowsATurn) {
+        for (int turn = 0; turn < turns; ++turn) {
+            for (int i = 0; i < rowsATurn; ++i)
+                m_model->addReceived(QStringLiteral("q"));
+            // A frame or so between turns.
+            QTest::qWait(20);
+        }
+    };
+    for (int i = 0; i < 20; ++i)
+        m_model->addReceived(QStringLiteral("q"));
+    QTRY_VERIFY(m_view->verticalScrollBar()->isVisible());
+    QTest::qWait(50);
+
+    // A list a little longer than the view: the handle shrinks with every frame.
+    counter.count = 0;
+    stream(10, 5);
+    QVERIFY(counter.count > 0);
+
+    // A long list: the handle stands still, at its least size at the bottom.
+    for (int i = 0; i < 200'000; ++i)
+        m_model->addReceived(QStringLiteral("q"));
+    QTest::qWait(50);
+    counter.count = 0;
+    stream(20, 50);
+    QCOMPARE(counter.count, 0);
+    QTRY_COMPARE(m_view->verticalScrollBar()->value(), m_view->verticalScrollBar()->maximum());
+    QVERIFY(newestInSight());
 }
 
 QTEST_MAIN(tst_TrafficView)
