@@ -30,6 +30,9 @@ run_x11() {
 run_x11 traffic/bench_traffic
 run_x11 traffic/bench_traffic --only flood --log
 run_x11 traffic/bench_trafficCuteCom
+# The same with a line end every 16 bytes, so that CuteCom's view holds lines,
+# not one ever longer line: the fair comparison.
+TRAFFIC_BENCH_PATTERN=$'qh[]7654li8Zz\xB3\x81\n' run_x11 traffic/bench_trafficCuteCom
 run trafficlog/bench_trafficlog
 run_x11 startup/bench_startup
 for b in build-bench/bench/local/bench_* build-bench/bench/serial/bench_*; do
