@@ -17,9 +17,10 @@ class TrafficScrollBar;
 // update), so its cost does not grow with the list.
 //
 // Every row the model adds brings the newest row into sight, as the bottom
-// row, and the scroll bar to its end. The rows a flood adds are painted at most
-// once per frame of the screen; whatever was added is published and scrolled
-// to before the window paints, and painted with the next frame.
+// row; the scroll bar follows to its end by the time the window paints. The
+// rows a flood adds are painted at most once per frame of the screen; whatever
+// was added is published and scrolled to before the window paints, and
+// painted with the next frame.
 //
 // The message columns share the visible width, in the proportion the user last
 // gave them, also while the vertical scroll bar takes its part.
