@@ -35,6 +35,8 @@ run_x11 traffic/bench_trafficCuteCom
 TRAFFIC_BENCH_PATTERN=$'qh[]7654li8Zz\xB3\x81\n' run_x11 traffic/bench_trafficCuteCom
 run trafficlog/bench_trafficlog
 run_x11 startup/bench_startup
+# The same on Qt's offscreen platform, where nothing reaches a screen.
+run startup/bench_startup
 for b in build-bench/bench/local/bench_* build-bench/bench/serial/bench_*; do
     [ -f "$b" ] && [ -x "$b" ] || continue
     case "$b" in *bench_localLargeFile) continue ;; esac

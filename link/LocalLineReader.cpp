@@ -195,6 +195,8 @@ void LocalLineReader::decodeTail(qsizetype upTo)
 void LocalLineReader::dropTail()
 {
     m_skipped += m_scan - m_lineStart;
+    // The bytes after them move up in the buffer, not in the file.
+    m_base += m_scan - m_lineStart;
     m_buffer.remove(m_lineStart, m_scan - m_lineStart);
     m_scan = m_lineStart;
     m_tailText = QString();

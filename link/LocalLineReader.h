@@ -71,7 +71,8 @@ private:
     void dropTail();
 
     QByteArray m_buffer;
-    // The offset in the file of m_buffer's first byte.
+    // The offset in the file of m_buffer's first byte, as if the bytes of an
+    // overlong line dropped so far had come before it.
     qint64 m_base = 0;
     QList<Range> m_lines;
     qsizetype m_next = 0;

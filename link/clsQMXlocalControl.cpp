@@ -311,11 +311,11 @@ void clsQMXlocalControl::keepRest()
     QTemporaryFile rest(path(kTmpToQMX) + QStringLiteral(".XXXXXX"));
     if (!rest.open())
         return;
-    loff_t from = m_handedUpTo;
     bool copied = false;
 #ifdef Q_OS_LINUX
     // In the kernel, without a trip through our memory; where the file
     // system cannot, through a buffer below.
+    loff_t from = m_handedUpTo;
     for (;;) {
         const ssize_t got = ::copy_file_range(m_reading->handle(), &from, rest.handle(), nullptr, 1 << 30, 0);
         if (got <= 0) {
@@ -326,7 +326,7 @@ void clsQMXlocalControl::keepRest()
     if (!copied && from != m_handedUpTo)
         return;
 #endif
-    if (!copied && m_reading->seek(from)) {
+    if (!copied && m_reading->seek(m_handedUpTo)) {
         QByteArray chunk(1024 * 1024, Qt::Uninitialized);
         for (;;) {
             const qint64 got = m_reading->read(chunk.data(), chunk.size());
@@ -356,7 +356,6 @@ void clsQMXlocalControl::keepRest()
 // One write for all lines: the other program never sees half of the queue.
 bool clsQMXlocalControl::appendLines(const QStringList &lines)
 {
-    const QByteArray bytes = (lines.join(nativeLineEnd()) + nativeLineEnd()).toUtf8();
     QFile file;
     ExchangeFile found;
     if (!ExchangeFile::openForAppending(file, path(kFromQMX), &found)) {
@@ -366,6 +365,8 @@ bool clsQMXlocalControl::appendLines(const QStringList &lines)
         return false;
     }
     accept(kFromQMX);
+    // Made only once the file is open: a queue that waits is not encoded at every tick.
+    const QByteArray bytes = (lines.join(nativeLineEnd()) + nativeLineEnd()).toUtf8();
     const bool written = file.write(bytes) == bytes.size();
     file.close();
     return written && file.error() == QFileDevice::NoError;

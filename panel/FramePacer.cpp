@@ -54,7 +54,7 @@ bool FramePacer::eventFilter(QObject *watched, QEvent *event)
 
 void FramePacer::frameDue()
 {
-    ++m_heldInARow;
+    m_heldInARow = std::min(m_heldInARow + 1, kBusyFrames);
     m_sinceFrame.restart();
     m_releasing = true;
     QEvent request(QEvent::UpdateRequest);

@@ -163,19 +163,21 @@ void TrafficActions::jobFinished(bool ok, const QString &error)
         disconnect(m_progress, &QProgressDialog::canceled, this, &TrafficActions::jobCancelled);
         m_progress->deleteLater();
     }
-    if (job->path().isEmpty()) {
-        if (ok) {
-            QGuiApplication::clipboard()->setText(QString::fromUtf8(job->result()));
-            emit copied(job->total());
-        }
+    const bool copying = job->path().isEmpty();
+    if (copying && ok) {
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(job->result()));
+        emit copied(job->total());
         return;
     }
-    emit saved(job->path(), ok ? QString() : error);
+    if (!copying)
+        emit saved(job->path(), ok ? QString() : error);
     if (ok)
         return;
-    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Save traffic as"),
-                                QStringLiteral("The traffic could not be saved to %1: %2")
-                                    .arg(QDir::toNativeSeparators(job->path()), error),
+    auto *box = new QMessageBox(QMessageBox::Warning,
+                                copying ? QStringLiteral("Copy all") : QStringLiteral("Save traffic as"),
+                                copying ? QStringLiteral("The traffic could not be copied: %1").arg(error)
+                                        : QStringLiteral("The traffic could not be saved to %1: %2")
+                                              .arg(QDir::toNativeSeparators(job->path()), error),
                                 QMessageBox::Ok, m_view->window());
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();

@@ -69,6 +69,7 @@ struct TrafficLogWriter::Shared {
     QString path;
     Target target;
     qsizetype maxPendingRows;
+    qsizetype maxMemoryBytes;
 
     mutable std::mutex lock;
     std::condition_variable wake;
@@ -92,18 +93,28 @@ struct TrafficLogWriter::Shared {
     std::atomic<bool> failed{false};
 };
 
-TrafficLogWriter::TrafficLogWriter(const QString &path, Target target, qsizetype maxPendingRows)
+TrafficLogWriter::TrafficLogWriter(const QString &path, Target target, qsizetype maxPendingRows,
+                                   qsizetype maxMemoryBytes)
     : m_shared(std::make_shared<Shared>())
 {
     m_shared->path = path;
     m_shared->target = target;
     m_shared->maxPendingRows = maxPendingRows;
+    m_shared->maxMemoryBytes = maxMemoryBytes;
     std::thread(&TrafficLogWriter::run, m_shared).detach();
 }
 
 TrafficLogWriter::~TrafficLogWriter()
 {
-    finishAndWait(kClosingWait);
+    // A cancelled writer's thread ends by itself, owning what it shares:
+    // cancelling never waits for a write that hangs (a stuck drive, a pipe).
+    bool cancelled = false;
+    {
+        std::lock_guard guard(m_shared->lock);
+        cancelled = m_shared->cancelled;
+    }
+    if (!cancelled)
+        finishAndWait(kClosingWait);
 }
 
 void TrafficLogWriter::append(const TrafficRow &row)
@@ -265,9 +276,13 @@ void TrafficLogWriter::run(std::shared_ptr<Shared> shared)
     const auto put = [&](bool all) {
         if (out.isEmpty() || (!all && out.size() < kWriteChunk))
             return;
-        if (s.target == Target::Memory)
-            s.memory += out;
-        else if (failure.isEmpty() && file->write(out) != out.size())
+        if (s.target == Target::Memory) {
+            if (s.memory.size() + out.size() > s.maxMemoryBytes)
+                failure = QStringLiteral("more than %1 MB of text, use Save traffic as...")
+                              .arg(s.maxMemoryBytes / (1024 * 1024));
+            else
+                s.memory += out;
+        } else if (failure.isEmpty() && file->write(out) != out.size())
             failure = file->errorString();
         out.resize(0);
     };
@@ -333,7 +348,7 @@ void TrafficLogWriter::run(std::shared_ptr<Shared> shared)
         s.rows.clear();
         s.longRows.clear();
     }
-    if (cancelled)
+    if (cancelled || !failure.isEmpty())
         s.memory.clear();
     s.done = true;
     s.doneChanged.notify_all();

@@ -30,13 +30,18 @@ public:
     // writer has caught up.
     static constexpr qsizetype kMaxPendingRows = 4 * 1024 * 1024;
     static constexpr qint64 kMaxPendingBytes = 512 * 1024 * 1024;
+    // A Memory target stops with an error past this much text: the clipboard
+    // is no place for more, and the window would decode it all at once.
+    static constexpr qsizetype kMaxMemoryBytes = 128 * 1024 * 1024;
     static inline const QByteArray kHeader =
         "# Marquelle traffic: time\tdirection\tlink\torigin\tbytes (hex)\ttext\n";
 
-    // maxPendingRows: tests give a smaller bound.
-    TrafficLogWriter(const QString &path, Target target, qsizetype maxPendingRows = kMaxPendingRows);
+    // maxPendingRows, maxMemoryBytes: tests give smaller bounds.
+    TrafficLogWriter(const QString &path, Target target, qsizetype maxPendingRows = kMaxPendingRows,
+                     qsizetype maxMemoryBytes = kMaxMemoryBytes);
     // Finishes, waiting a little for the last rows to be written; a writer
-    // stuck on its file is left to end with the process.
+    // stuck on its file is left to end with the process. A cancelled writer
+    // is not waited for.
     ~TrafficLogWriter();
     TrafficLogWriter(const TrafficLogWriter &) = delete;
     TrafficLogWriter &operator=(const TrafficLogWriter &) = delete;

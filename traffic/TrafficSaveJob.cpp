@@ -36,6 +36,7 @@ void TrafficSaveJob::start()
 
 void TrafficSaveJob::cancel()
 {
+    m_cancelled = true;
     m_step.stop();
     if (m_writer)
         m_writer->cancel();
@@ -55,7 +56,17 @@ void TrafficSaveJob::step()
         m_result = m_writer->takeMemory();
         m_writer.reset();
         emit progressed(m_total, m_total);
+        // Cancelled while the progress bar took the value: it does not finish.
+        if (m_cancelled)
+            return;
         emit finished(error.isEmpty(), error);
+        return;
+    }
+    // A file that could not be opened or written is reported at once, not
+    // after the whole list was taken for nothing.
+    if (m_writer->isDone()) {
+        m_finishing = true;
+        m_step.start(0);
         return;
     }
 

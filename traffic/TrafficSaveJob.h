@@ -59,5 +59,6 @@ private:
     qint64 m_end = 0;
     qint64 m_reported = -1;
     bool m_finishing = false;
+    bool m_cancelled = false;
     QByteArray m_result;
 };

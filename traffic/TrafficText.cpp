@@ -7,17 +7,27 @@
 
 namespace TrafficText {
 
+QStringView head(const QString &message)
+{
+    if (message.size() <= kShownCharacters)
+        return message;
+    qsizetype cut = kShownCharacters;
+    if (message.at(cut - 1).isHighSurrogate())
+        --cut;
+    return QStringView(message).first(cut);
+}
+
+QString cutMark(qsizetype length)
+{
+    return QStringLiteral("\u2026 (%1 characters)").arg(length);
+}
+
 QString shown(const QString &message, bool hex)
 {
     if (message.size() <= kShownCharacters)
         return hex ? LinkProtocol::toHex(message) : message;
-    qsizetype cut = kShownCharacters;
-    // Never half of a character that takes two units.
-    if (message.at(cut - 1).isHighSurrogate())
-        --cut;
-    const QStringView head = QStringView(message).first(cut);
-    const QString length = QStringLiteral("\u2026 (%1 characters)").arg(message.size());
-    return (hex ? LinkProtocol::toHex(head) : head.toString()) + length;
+    const QStringView cut = head(message);
+    return (hex ? LinkProtocol::toHex(cut) : cut.toString()) + cutMark(message.size());
 }
 
 QString clockTime(qint64 msecsSinceEpoch)

@@ -13,6 +13,11 @@ constexpr int kShownCharacters = 256;
 // The message as plain text or in hexadecimal: whole up to kShownCharacters,
 // beyond that its first kShownCharacters followed by an ellipsis and its length.
 QString shown(const QString &message, bool hex);
+// The part of a message that is shown: at most kShownCharacters, never half
+// of a character that takes two units.
+QStringView head(const QString &message);
+// What follows a cut message's head: an ellipsis and the whole length.
+QString cutMark(qsizetype length);
 
 // The local time of day with milliseconds, hh:mm:ss.zzz.
 QString clockTime(qint64 msecsSinceEpoch);

@@ -4,8 +4,9 @@
 #include "link/LinkProtocol.h"
 #include "traffic/ProtocolMeanings.h"
 #include "traffic/TrafficLogFormat.h"
+#include "traffic/TrafficText.h"
 
-#include <QDateTime>
+#include <QStringList>
 
 namespace TrafficTooltip {
 
@@ -43,14 +44,12 @@ QString whereFrom(const Row &row)
 
 QString shownMessage(const Row &row, bool hex)
 {
-    // Only as much of a long message is rendered as can be shown.
-    const QStringView head = QStringView(row.text).first(qMin(row.text.size(), kMessageShown + 1));
+    // The list's head of a long message, its control characters escaped.
+    const QStringView head = TrafficText::head(row.text);
     QString shown = hex && row.direction != Row::Direction::Notice ? LinkProtocol::toHex(head).trimmed()
                                                                    : TrafficLogFormat::escaped(head);
-    if (shown.size() > kMessageShown || row.text.size() > kMessageShown) {
-        shown.truncate(kMessageShown);
-        shown += QStringLiteral("\u2026 (%1 characters)").arg(row.text.size());
-    }
+    if (head.size() < row.text.size())
+        shown += TrafficText::cutMark(row.text.size());
     return shown;
 }
 
@@ -58,7 +57,7 @@ QString shownMessage(const Row &row, bool hex)
 
 QString text(const TrafficRow &row, const TrafficRow *previous, bool hex)
 {
-    QString time = QDateTime::fromMSecsSinceEpoch(row.time).toString(u"HH:mm:ss.zzz");
+    QString time = TrafficText::clockTime(row.time);
     if (previous)
         time += QStringLiteral(", %1 ms after the row before").arg(row.time - previous->time);
     QStringList lines{time, whereFrom(row), shownMessage(row, hex)};

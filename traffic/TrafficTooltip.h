@@ -12,11 +12,9 @@
 //   H
 //   H: hole 8 down
 // the local time it was listed, the link, the message as the list shows it
-// (control characters escaped, at most kMessageShown characters), and what
-// the message means for its direction.
+// (control characters escaped, at most TrafficText::kShownCharacters of
+// them), and what the message means for its direction.
 namespace TrafficTooltip {
-
-inline constexpr qsizetype kMessageShown = 256;
 
 // `previous` is the row listed before it, or nullptr; `hex` shows the message
 // in hexadecimal, as the list does in that mode.

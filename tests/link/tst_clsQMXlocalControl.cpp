@@ -807,6 +807,29 @@ void tst_clsQMXlocalControl::overlongLineIsSkippedWithANotice()
     QCOMPARE(m_window->received, (QStringList{"q", "h"}));
     QCOMPARE(m_window->notices.size(), 1);
     QVERIFY2(m_window->notices.first().contains(QString::number(overlong)), qPrintable(m_window->notices.first()));
+
+    // The lines after one long enough to be dropped while it comes still
+    // know where they end in the file: what is left at closing is kept from there.
+    const qsizetype dropped = LocalLineReader::kMaxLine + 300'000;
+    const QByteArray file = "q\n" + QByteArray(dropped, 'x') + "\r\nh\n";
+    LocalLineReader reader;
+    QList<LocalLineReader::Line> taken;
+    for (qsizetype at = 0; at < file.size(); at += 64 * 1024) {
+        const qsizetype slice = qMin<qsizetype>(64 * 1024, file.size() - at);
+        memcpy(reader.reserve(slice), file.constData() + at, size_t(slice));
+        reader.commit(slice);
+        while (!reader.isEmpty())
+            taken << reader.takeLine();
+    }
+    reader.finish();
+    while (!reader.isEmpty())
+        taken << reader.takeLine();
+    QCOMPARE(taken.size(), 3);
+    QCOMPARE(taken.at(0).end, 2);
+    QCOMPARE(taken.at(1).overlong, dropped);
+    QCOMPARE(taken.at(1).end, file.size() - 2);
+    QCOMPARE(taken.at(2).text, QStringLiteral("h"));
+    QCOMPARE(taken.at(2).end, file.size());
 }
 
 QTEST_GUILESS_MAIN(tst_clsQMXlocalControl)

@@ -54,6 +54,7 @@ private slots:
     void init();
     void controllerSideSendsWhatThePanelReceivedWithItsGaps();
     void speedZeroWaitsForTheLinkBetweenBatches();
+    void speedZeroGivesUpOnALinkThatNeverDrains();
     void panelSidePlaysTheUserAndFindsTheSameMessages();
     void panelSideShowsTheFirstDifferencesWithTheRowsAround();
     void panelSideReportsRowsTheControllerNeverSent();
@@ -169,6 +170,22 @@ void tst_PeerReplay::speedZeroWaitsForTheLinkBetweenBatches()
     QTRY_COMPARE(m_channel->sent.size(), 2 * PeerReplay::kBatch + 10);
     QTRY_COMPARE(m_finished->count(), 1);
     QCOMPARE(m_finished->at(0).at(0).toInt(), int(PeerReplay::Same));
+}
+
+void tst_PeerReplay::speedZeroGivesUpOnALinkThatNeverDrains()
+{
+    QList<Row> rows;
+    for (int i = 0; i < 2 * PeerReplay::kBatch; ++i)
+        rows << row("<", "local", "q", i);
+    makePlayer(PeerReplay::Side::Controller, 0);
+    m_player->setWaitLimit(std::chrono::milliseconds(100));
+    QString error;
+    QVERIFY(m_player->load(writeLog(rows), &error));
+    m_channel->pending = true;
+    m_player->start();
+    QTRY_COMPARE(m_finished->count(), 1);
+    QCOMPARE(m_finished->at(0).at(0).toInt(), int(PeerReplay::Failed));
+    QCOMPARE(m_channel->sent.size(), PeerReplay::kBatch);
 }
 
 void tst_PeerReplay::panelSidePlaysTheUserAndFindsTheSameMessages()

@@ -2,7 +2,9 @@
 #include "traffic/TrafficActions.h"
 #include "traffic/TrafficLogFormat.h"
 #include "traffic/TrafficLogReader.h"
+#include "traffic/TrafficLogWriter.h"
 #include "traffic/TrafficRow.h"
+#include "traffic/TrafficSaveJob.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -45,6 +47,7 @@ public:
     qint64 endSerial() const override { return m_total; }
     TrafficRow rowAtSerial(qint64 serial) const override
     {
+        ++reads;
         if (m_wait > 0)
             QThread::usleep(m_wait);
         const QString text = QString::number(serial);
@@ -53,6 +56,7 @@ public:
     }
 
     qint64 dropped = 0;
+    mutable qint64 reads = 0;
 
 private:
     qint64 m_total;
@@ -153,6 +157,9 @@ private slots:
     void saveWritesTheLogFormat();
     void saveThroughTheFileDialog();
     void saveThatFailsSaysWhy();
+    void saveThatCannotOpenItsFileStopsAtOnce();
+    void jobCancelledAsItEndsDoesNotFinish();
+    void copyAllPastItsSizeSaysWhy();
     void clearDuringASaveKeepsTheOldFile();
     void longSaveShowsItsProgress();
     void rowsThatLeaveDuringASaveAreCounted();
@@ -296,6 +303,49 @@ void tst_TrafficActions::saveThatFailsSaysWhy()
     QVERIFY(box->isVisible());
     QVERIFY2(box->text().startsWith(QStringLiteral("The traffic could not be saved to %1: ").arg(path)),
              qPrintable(box->text()));
+}
+
+void tst_TrafficActions::saveThatCannotOpenItsFileStopsAtOnce()
+{
+    ManyRows rows(5'000'000);
+    QFile blocker(m_dir->filePath(QStringLiteral("file")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    TrafficSaveJob job(rows, m_dir->filePath(QStringLiteral("file/saved.log")));
+    QSignalSpy finished(&job, &TrafficSaveJob::finished);
+    job.start();
+    QVERIFY(finished.wait(5000));
+    QCOMPARE(finished.at(0).at(0).toBool(), false);
+    QVERIFY(!finished.at(0).at(1).toString().isEmpty());
+    // Not the whole list taken for a file that was never there.
+    QVERIFY2(rows.reads < 1'000'000, qPrintable(QString::number(rows.reads)));
+}
+
+void tst_TrafficActions::jobCancelledAsItEndsDoesNotFinish()
+{
+    VectorRows rows;
+    rows.rows = sampleRows();
+    TrafficSaveJob job(rows, m_dir->filePath(QStringLiteral("saved.log")));
+    QSignalSpy finished(&job, &TrafficSaveJob::finished);
+    // What a Cancel click does when the progress bar handles it as it takes the last value.
+    connect(&job, &TrafficSaveJob::progressed, &job, [&job](qint64 written, qint64 total) {
+        if (written == total)
+            job.cancel();
+    });
+    job.start();
+    QVERIFY(!finished.wait(1000));
+}
+
+void tst_TrafficActions::copyAllPastItsSizeSaysWhy()
+{
+    TrafficLogWriter copy(QString(), TrafficLogWriter::Target::Memory, TrafficLogWriter::kMaxPendingRows, 1000);
+    std::vector<Row> many;
+    for (int i = 0; i < 100; ++i)
+        many.push_back(row(Row::Direction::Received, QString(20, u'x'), 1797181445123 + i));
+    copy.append(std::move(many));
+    QVERIFY(copy.finishAndWait(std::chrono::seconds(5)));
+    QVERIFY2(copy.error().contains(QStringLiteral("use Save traffic as")), qPrintable(copy.error()));
+    QVERIFY(copy.takeMemory().isEmpty());
 }
 
 void tst_TrafficActions::clearDuringASaveKeepsTheOldFile()

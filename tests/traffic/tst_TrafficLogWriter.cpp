@@ -178,8 +178,10 @@ void tst_TrafficLogWriter::fileThatCannotBeOpened()
     QVERIFY(stopped.wait(5000));
     QVERIFY2(stopped.at(0).at(0).toString().startsWith(QStringLiteral("Logging to %1 stopped: ").arg(path)),
              qPrintable(stopped.at(0).at(0).toString()));
-    // Rows are no longer taken.
+    // Rows handed over afterwards are dropped quietly: one notice, not one a row.
     log.append(message(QStringLiteral("h")));
+    QVERIFY(!stopped.wait(200));
+    QCOMPARE(stopped.count(), 1);
 }
 
 // A named pipe nobody reads holds the writer in its opening, as a stuck
@@ -215,6 +217,20 @@ void tst_TrafficLogWriter::stuckFileNeitherBlocksNorGrowsWithoutBound()
     QCOMPARE(rows.first(), QStringLiteral("0"));
     QCOMPARE(rows.at(kBound - 1), QString::number(kBound - 1));
     QCOMPARE(rows.last(), QStringLiteral("2010 rows not logged: the file did not keep up"));
+
+    // A cancelled writer stuck on its file is let go at once, not waited for.
+    const QString stuck = m_dir->filePath(QStringLiteral("stuck"));
+    QCOMPARE(mkfifo(QFile::encodeName(stuck).constData(), 0600), 0);
+    QElapsedTimer letGo;
+    {
+        TrafficLogWriter cancelled(stuck, TrafficLogWriter::Target::Append);
+        cancelled.append(message(QStringLiteral("q")));
+        cancelled.cancel();
+        letGo.start();
+    }
+    QVERIFY2(letGo.elapsed() < 1000, qPrintable(QString::number(letGo.elapsed())));
+    // Its thread ends once the file opens.
+    ::close(::open(QFile::encodeName(stuck).constData(), O_RDONLY | O_NONBLOCK));
 }
 
 QTEST_GUILESS_MAIN(tst_TrafficLogWriter)

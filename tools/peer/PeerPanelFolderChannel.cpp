@@ -40,8 +40,12 @@ void PeerPanelFolderChannel::poll()
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
         return;
     const QByteArray bytes = m_outgoing.join('\n') + '\n';
-    if (file.write(bytes) != bytes.size())
+    if (file.write(bytes) != bytes.size()) {
+        // Part of it may be in the file: written again, it would be there twice.
+        emit failed(QStringLiteral("%1 could not be written: %2").arg(file.fileName(), file.errorString()));
+        m_timer.stop();
         return;
+    }
     file.close();
     m_outgoing.clear();
     emit drained();

@@ -91,6 +91,7 @@ PeerReplay::PeerReplay(PeerChannel &channel, QIODevice &out, QObject *parent)
     connect(&m_channel, &PeerChannel::drained, this, [this] {
         if (m_waitingForDrain) {
             m_waitingForDrain = false;
+            m_silence.stop();
             scheduleNext();
         } else if (m_sendingDone) {
             checkComplete();
@@ -176,6 +177,8 @@ void PeerReplay::sendDue()
     // As fast as possible, but no faster than the link takes the messages.
     if (m_speed == 0 && m_channel.hasPending() && m_toSend->peek(0)) {
         m_waitingForDrain = true;
+        // A panel that never takes them up ends the replay, as at its end.
+        m_silence.start(m_waitLimit);
         return;
     }
     scheduleNext();
@@ -293,7 +296,7 @@ void PeerReplay::controllerSilent()
 {
     if (m_finished)
         return;
-    if (m_side == Side::Controller) {
+    if (m_side == Side::Controller || m_waitingForDrain) {
         emit notice(QStringLiteral("messages not taken up by the panel within %1 ms").arg(m_waitLimit.count()));
         finish(Failed);
         return;

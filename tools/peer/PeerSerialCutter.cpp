@@ -14,7 +14,11 @@ QByteArrayList PeerSerialCutter::feed(const QByteArray &bytes)
         if (brace || star) {
             // "* *" is a whole star frame: its end may share the opening's space.
             const QByteArrayView close = brace ? QByteArrayView("}") : QByteArrayView(" *");
-            const qsizetype end = start + 1 < m_pending.size() ? m_pending.indexOf(close, start + 1) : -1;
+            // Looked for only as far as a frame can reach, so that a stream of
+            // openings without an end is not searched to its end each time.
+            const qsizetype window = qMin<qsizetype>(kLongestFrame + close.size(), m_pending.size() - start - 1);
+            const qsizetype found = window > 0 ? QByteArrayView(m_pending).sliced(start + 1, window).indexOf(close) : -1;
+            const qsizetype end = found >= 0 ? start + 1 + found : -1;
             if (end >= 0 && end - start < kLongestFrame) {
                 const qsizetype length = end - start + close.size();
                 messages.append(m_pending.sliced(start, length));
