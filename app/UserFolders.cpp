@@ -30,3 +30,8 @@ QString UserFolders::preferences()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
 }
+
+QString UserFolders::runtime()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+}

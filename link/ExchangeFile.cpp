@@ -6,8 +6,13 @@
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #endif
 
 namespace {
@@ -19,6 +24,7 @@ ExchangeFile fromStat(const struct stat &status)
     found.identity = QStringLiteral("%1:%2:%3").arg(status.st_dev).arg(status.st_ino).arg(status.st_mode & S_IFMT);
     if (S_ISREG(status.st_mode)) {
         found.kind = ExchangeFile::Kind::Regular;
+        found.size = status.st_size;
         return found;
     }
     found.kind = ExchangeFile::Kind::Other;
@@ -41,8 +47,11 @@ bool openRegular(QFile &file, const QString &path, int flags, QIODevice::OpenMod
 {
     const int fd = ::open(QFile::encodeName(path).constData(), flags | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
-        if (found)
+        const QString error = QString::fromLocal8Bit(std::strerror(errno));
+        if (found) {
             *found = ExchangeFile::inspect(path);
+            found->error = error;
+        }
         return false;
     }
     struct stat status {};
@@ -76,6 +85,7 @@ ExchangeFile ExchangeFile::inspect(const QString &path)
         return found;
     } else if (info.isFile()) {
         found.kind = Kind::Regular;
+        found.size = info.size();
     } else {
         found.kind = Kind::Other;
         found.what = info.isDir() ? QStringLiteral("a folder") : QStringLiteral("a device");
@@ -83,6 +93,39 @@ ExchangeFile ExchangeFile::inspect(const QString &path)
     found.identity = path + info.birthTime().toString(Qt::ISODateWithMs);
     return found;
 #endif
+}
+
+QString ExchangeFile::untrustedFolder(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    // Followed if it is a link: what counts is the folder written into.
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISDIR(status.st_mode))
+        return {};
+    const uid_t me = ::geteuid();
+    if (status.st_uid != me) {
+        const passwd *owner = ::getpwuid(status.st_uid);
+        return QStringLiteral("it belongs to another user (%1)")
+            .arg(owner ? QString::fromLocal8Bit(owner->pw_name) : QString::number(status.st_uid));
+    }
+    if (status.st_mode & S_IWOTH)
+        return QStringLiteral("every user may write into it");
+    if (status.st_mode & S_IWGRP) {
+        // A group of the user's own alone (the usual private group) is no one else.
+        const group *members = ::getgrgid(status.st_gid);
+        const passwd *self = ::getpwuid(me);
+        const bool privateGroup = members && self && std::strcmp(members->gr_name, self->pw_name) == 0 &&
+                                  self->pw_gid == status.st_gid &&
+                                  (!members->gr_mem[0] || (std::strcmp(members->gr_mem[0], self->pw_name) == 0 &&
+                                                           !members->gr_mem[1]));
+        if (!privateGroup)
+            return QStringLiteral("the group %1 may write into it")
+                .arg(members ? QString::fromLocal8Bit(members->gr_name) : QString::number(status.st_gid));
+    }
+#else
+    Q_UNUSED(path);
+#endif
+    return {};
 }
 
 bool ExchangeFile::openForReading(QFile &file, const QString &path, ExchangeFile *found)

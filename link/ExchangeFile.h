@@ -19,8 +19,18 @@ public:
     QString what;
     // Tells one object under a name from the next one under the same name.
     QString identity;
+    // A regular file's size when it was looked at.
+    qint64 size = 0;
+    // Why an opening failed, in the system's words.
+    QString error;
 
     static ExchangeFile inspect(const QString &path);
+
+    // Why the shared folder must not be used, or empty: it has to belong to
+    // the user, and nobody else may write into it (as for ssh's key
+    // folders), since anyone who can put a line there speaks in the other
+    // program's name. A missing folder is no reason.
+    static QString untrustedFolder(const QString &path);
 
     // Open a regular file only; otherwise false, and `found` (when given)
     // says what stood there. A name replaced between inspect() and the

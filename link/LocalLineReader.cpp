@@ -29,9 +29,12 @@ bool endsInsideSequence(QByteArrayView bytes)
 
 } // namespace
 
-void LocalLineReader::reset()
+void LocalLineReader::reset(qint64 startOffset)
 {
     *this = LocalLineReader();
+    m_base = startOffset;
+    // A byte-order mark counts only at the very start of the file.
+    m_atFileStart = startOffset == 0;
 }
 
 char *LocalLineReader::reserve(qsizetype size)
@@ -122,10 +125,13 @@ void LocalLineReader::compact()
 void LocalLineReader::scan()
 {
     if (m_atFileStart) {
-        // Three bytes decide whether the file begins with a byte-order mark.
-        if (m_buffer.size() < 3 && !m_finished)
+        // Up to three bytes decide whether the file begins with a byte-order
+        // mark; a file still being written may have fewer so far.
+        const QByteArrayView bom("\xEF\xBB\xBF");
+        const QByteArrayView head = QByteArrayView(m_buffer).first(std::min<qsizetype>(3, m_buffer.size()));
+        if (head.size() < 3 && !m_finished && bom.startsWith(head))
             return;
-        if (QByteArrayView(m_buffer).startsWith("\xEF\xBB\xBF"))
+        if (head == bom)
             m_lineStart = m_scan = 3;
         m_atFileStart = false;
     }

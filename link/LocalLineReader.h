@@ -38,8 +38,10 @@ public:
         qint64 overlong = 0;
     };
 
-    // A new file begins; gives the memory of the last one back.
-    void reset();
+    // A new file begins; gives the memory of the last one back. startOffset:
+    // where in the file reading starts (a file taken up again after the
+    // program ended while handing it over), so that lines keep their offsets.
+    void reset(qint64 startOffset = 0);
     // Room for up to `size` bytes read from the file; commit() says how many
     // came. Nothing taken before may be used after this.
     char *reserve(qsizetype size);
@@ -49,6 +51,8 @@ public:
 
     // No whole line waits to be taken.
     bool isEmpty() const { return m_next == m_lines.size(); }
+    // Bytes of a line whose end has not come yet wait (finish() makes them a line).
+    bool hasUnfinished() const { return m_lineStart < m_buffer.size() - m_reserved || m_skipped > 0; }
     qsizetype size() const { return m_lines.size() - m_next; }
     Line takeLine();
 

@@ -4,18 +4,76 @@
 #include "app/NativeLineEnd.h"
 #include "app/UserFolders.h"
 #include "link/ExchangeFile.h"
+#include "link/FolderWatch.h"
 #include "link/LinkHost.h"
 #include "link/LinkProtocol.h"
 #include "link/Pelvoran.h"
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QTemporaryFile>
 #include <QThreadPool>
 
 #ifdef Q_OS_UNIX
-#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
 #endif
+
+namespace {
+
+QString systemError()
+{
+#ifdef Q_OS_UNIX
+    return QString::fromLocal8Bit(std::strerror(errno));
+#else
+    return QStringLiteral("the system refused");
+#endif
+}
+
+// The size of an open file as the system has it now, not as it was opened.
+qint64 currentSize(QFile &file)
+{
+#ifdef Q_OS_UNIX
+    struct stat status {};
+    return ::fstat(file.handle(), &status) == 0 ? qint64(status.st_size) : -1;
+#else
+    return file.size();
+#endif
+}
+
+QString identityOf(QFile &file)
+{
+#ifdef Q_OS_UNIX
+    struct stat status {};
+    if (::fstat(file.handle(), &status) != 0)
+        return {};
+    return QStringLiteral("%1:%2:%3").arg(status.st_dev).arg(status.st_ino).arg(status.st_mode & S_IFMT);
+#else
+    return file.fileName();
+#endif
+}
+
+// Asking whether a writer holds a file takes a read lease for a moment; a
+// writer that opens the file just then makes the system signal us. That
+// signal is one whose default is to be ignored.
+void prepareWriterProbe(QFile &file)
+{
+#ifdef Q_OS_LINUX
+    ::fcntl(file.handle(), F_SETSIG, SIGURG);
+#else
+    Q_UNUSED(file);
+#endif
+}
+
+} // namespace
 
 // Tells the transport's own time in a tick from the time spent in the panel.
 class clsQMXlocalControl::TickClock
@@ -43,18 +101,83 @@ private:
 };
 
 clsQMXlocalControl::clsQMXlocalControl(Pelvoran &link, LinkHost &host, const QString &applicationDataFolder,
-                                       QObject *parent)
+                                       QObject *parent, const QString &lockFolder)
     : QObject(parent), m_link(link), m_host(host)
 {
     timSyncLocalCommands.setInterval(kTick);
     connect(&timSyncLocalCommands, &QTimer::timeout, this, &clsQMXlocalControl::timWatchdog);
 
+    auto started = std::make_shared<QElapsedTimer>();
+    started->start();
+    m_clock = [started] { return started->elapsed(); };
+
     m_link.HGVfolder = UserFolders::exchangeFolder(applicationDataFolder);
     m_folder.setPath(m_link.HGVfolder);
 
-    // Messages left from an earlier run are not delivered.
-    if (ExchangeFile::inspect(path(kFromQMX)).kind == ExchangeFile::Kind::Regular)
+    // One lock per shared folder, named after it.
+    const QByteArray folderKey =
+        QCryptographicHash::hash(QFile::encodeName(QFileInfo(m_link.HGVfolder).absoluteFilePath()),
+                                 QCryptographicHash::Sha1)
+            .toHex()
+            .left(16);
+    m_lockPath = QDir(lockFolder.isEmpty() ? UserFolders::runtime() : lockFolder)
+                     .filePath(QStringLiteral("marquelle-link-%1.lock").arg(QString::fromLatin1(folderKey)));
+
+    m_watch = new FolderWatch(this);
+    connect(m_watch, &FolderWatch::changed, this, [this](const QString &name) {
+        if (name.isEmpty() || name == kToQMX || name == kTmpToQMX)
+            promptTick();
+    });
+
+    // Messages left from an earlier run are not delivered; a second panel
+    // leaves them, and everything else in the folder, to the first.
+    if (takeLock() && folderTrusted() &&
+        ExchangeFile::inspect(path(kFromQMX)).kind == ExchangeFile::Kind::Regular)
         QFile::remove(path(kFromQMX));
+}
+
+clsQMXlocalControl::~clsQMXlocalControl() = default;
+
+bool clsQMXlocalControl::takeLock()
+{
+    if (m_lock)
+        return true;
+    auto lock = std::make_unique<QLockFile>(m_lockPath);
+    // Its holder's death frees it, whatever its age.
+    lock->setStaleLockTime(0);
+    if (lock->tryLock(0) || lock->error() != QLockFile::LockFailedError) {
+        // Without a runtime folder to lock in, the panel cannot tell and goes
+        // on as the folder's owner.
+        m_lock = std::move(lock);
+        return true;
+    }
+    return false;
+}
+
+QString clsQMXlocalControl::unavailableReason() const
+{
+    if (!m_lock)
+        return QStringLiteral("another panel of this user has the local link");
+    if (!m_untrustedShown.isEmpty())
+        return QStringLiteral("the shared folder is not safe");
+    return {};
+}
+
+bool clsQMXlocalControl::folderTrusted()
+{
+    const QString reason = ExchangeFile::untrustedFolder(m_link.HGVfolder);
+    if (reason.isEmpty()) {
+        m_untrustedShown.clear();
+        return true;
+    }
+    if (m_untrustedShown != reason) {
+        m_untrustedShown = reason;
+        m_host.notice(QStringLiteral("The shared folder \"%1\" is not used: %2. Whoever can write into it speaks "
+                                     "in the other program's name; it must belong to you and be writable by you "
+                                     "alone.")
+                          .arg(QDir::toNativeSeparators(m_link.HGVfolder), reason));
+    }
+    return false;
 }
 
 void clsQMXlocalControl::update()
@@ -66,8 +189,17 @@ void clsQMXlocalControl::update()
     }
     if (isActive)
         return;
+    if (!takeLock()) {
+        m_host.setLinkTitle(kTitleOtherPanel);
+        return;
+    }
+    if (!folderTrusted()) {
+        m_host.setLinkTitle(kTitleUntrusted);
+        return;
+    }
 
     timSyncLocalCommands.start();
+    m_watch->watch(m_link.HGVfolder);
     isActive = true;
     m_host.setLinkTitle(kTitleReady);
     if (commandsToSend.isEmpty() || m_probeMemory != LinkProtocol::kProbe) {
@@ -76,33 +208,64 @@ void clsQMXlocalControl::update()
     }
 }
 
+// The folder told of a change that may be ours to take up: the tick comes now
+// rather than at its time. One at a time, from the event loop.
+void clsQMXlocalControl::promptTick()
+{
+    if (m_promptPending || !timSyncLocalCommands.isActive())
+        return;
+    m_promptPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_promptPending = false;
+            if (timSyncLocalCommands.isActive())
+                timWatchdog();
+        },
+        Qt::QueuedConnection);
+}
+
 clsQMXlocalControl::TickResult clsQMXlocalControl::timWatchdog()
 {
+    if (!m_lock || m_ticking)
+        return TickResult::Completed;
+    m_ticking = true;
     TickClock clock;
-    const bool incoming = exchangeIncoming(clock);
-    // The outgoing direction goes on whatever stops the incoming one.
-    bool outgoing = true;
-    if (!commandsToSend.isEmpty()) {
-        outgoing = appendLines(commandsToSend);
-        if (outgoing)
-            commandsToSend = QStringList();
+    TickResult result = TickResult::IncomingFailed;
+    if (!folderTrusted()) {
+        // Made unsafe while the link ran: nothing more goes out on it.
+        if (isActive) {
+            isActive = false;
+            m_host.setLinkTitle(kTitleUntrusted);
+        }
+    } else {
+        m_watch->watch(m_link.HGVfolder);
+        const bool incoming = exchangeIncoming(clock);
+        // The outgoing direction goes on whatever stops the incoming one.
+        const bool outgoing = commandsToSend.isEmpty() || writeQueue();
+        recordProgress();
+        result = !outgoing ? TickResult::OutgoingFailed : !incoming ? TickResult::IncomingFailed : TickResult::Completed;
     }
-    const TickResult result =
-        !outgoing ? TickResult::OutgoingFailed : !incoming ? TickResult::IncomingFailed : TickResult::Completed;
 
     // A backlog is worked off at the pace of the event loop rather than every
-    // 50 ms; a failing file step falls back to the normal pace.
-    const bool backlog = m_reading || !commandsReceived.isEmpty();
+    // 50 ms; a file followed while its writer has it open, and a failing
+    // file step, at the normal pace.
+    const bool backlog = !commandsReceived.isEmpty() || (m_reading && !m_atEnd);
     const auto interval = result == TickResult::Completed && backlog ? std::chrono::milliseconds(0) : kTick;
     if (timSyncLocalCommands.intervalAsDuration() != interval)
         timSyncLocalCommands.setInterval(interval);
     clock.now();
     m_lastWork = {clock.own(), clock.total()};
+    m_ticking = false;
     return result;
 }
 
 void clsQMXlocalControl::connectLocal()
 {
+    if (!isActive && !m_link.serialDeviceInitialized) {
+        update();
+        return;
+    }
     m_host.send(LinkProtocol::kProbe);
 }
 
@@ -114,18 +277,19 @@ void clsQMXlocalControl::closeByUser()
 
 bool clsQMXlocalControl::writeClosingNotice()
 {
-    QStringList lines = commandsToSend;
-    if (lines.isEmpty() || lines.constLast() != LinkProtocol::kDisconnect)
-        lines.append(LinkProtocol::kDisconnect);
-    const bool written = appendLines(lines);
-    if (written)
-        commandsToSend.clear();
-    leaveUnhandled();
+    bool written = false;
+    if (m_lock && folderTrusted()) {
+        if (commandsToSend.isEmpty() || commandsToSend.constLast() != LinkProtocol::kDisconnect)
+            commandsToSend.append(LinkProtocol::kDisconnect);
+        written = writeQueue();
+        leaveUnhandled();
+    }
 
     // Nothing may keep talking once the window has gone, even when another
-    // window keeps the program running.
+    // window keeps the program running; the folder is free for another panel.
     timSyncLocalCommands.stop();
     isActive = false;
+    m_lock.reset();
     return written;
 }
 
@@ -142,8 +306,20 @@ bool clsQMXlocalControl::exchangeIncoming(TickClock &clock)
     // other program's next file is taken up.
     bool tookToQMX = false;
     for (;;) {
-        if (m_reading && m_readToEnd && commandsReceived.isEmpty() && !finishIncoming())
-            return false;
+        if (m_reading && m_atEnd && commandsReceived.isEmpty()) {
+            switch (settleIncoming()) {
+            case Settling::Wait:
+                return true;
+            case Settling::Failed:
+                return false;
+            case Settling::Grew:
+                break;
+            case Settling::Done:
+                releaseReading();
+                dropRecord();
+                continue;
+            }
+        }
         // At least one message per tick, so that a slow panel still makes progress.
         if (handed > 0 && clock.total() >= m_sliceBudget)
             return true;
@@ -182,70 +358,203 @@ bool clsQMXlocalControl::exchangeIncoming(TickClock &clock)
 }
 
 // A left-over "tmpToQMX" (the program ended while reading it) is taken up
-// first; then "toQMX", renamed first so that the other program can start a
-// new one while we read this one.
+// first, from where its record says handing over stopped; then "toQMX",
+// renamed first so that the other program can start a new one while we read
+// this one.
 clsQMXlocalControl::Opening clsQMXlocalControl::openIncoming(bool mayTakeToQMX)
 {
+    const QString tmpRefused = QStringLiteral("left alone, and \"toQMX\" is not taken up while it is there");
     const ExchangeFile reading = ExchangeFile::inspect(path(kTmpToQMX));
     if (reading.kind == ExchangeFile::Kind::Other) {
-        refuse(kTmpToQMX, reading, QStringLiteral("left alone, and \"toQMX\" is not taken up while it is there"));
+        refuse(kTmpToQMX, reading, tmpRefused);
         return Opening::Refused;
     }
     accept(kTmpToQMX);
-    const bool takingToQMX = reading.kind == ExchangeFile::Kind::Missing;
-    if (takingToQMX) {
-        if (!mayTakeToQMX)
-            return Opening::NoFile;
-        const ExchangeFile incoming = ExchangeFile::inspect(path(kToQMX));
-        if (incoming.kind == ExchangeFile::Kind::Other) {
-            refuse(kToQMX, incoming, QStringLiteral("not read; messages are read again once a file replaces it"));
-            return Opening::Refused;
-        }
-        accept(kToQMX);
-        if (incoming.kind == ExchangeFile::Kind::Missing)
-            return Opening::NoFile;
-        if (!QFile::rename(path(kToQMX), path(kTmpToQMX)))
+    if (reading.kind == ExchangeFile::Kind::Regular) {
+        auto file = std::make_unique<QFile>();
+        ExchangeFile found;
+        if (!ExchangeFile::openForReading(*file, path(kTmpToQMX), &found)) {
+            if (found.kind == ExchangeFile::Kind::Other) {
+                refuse(kTmpToQMX, found, tmpRefused);
+                return Opening::Refused;
+            }
+            if (found.kind == ExchangeFile::Kind::Missing)
+                return Opening::NoFile;
+            failed(Step::Read, found.error);
             return Opening::Failed;
+        }
+        const qint64 from = recordedOffset(identityOf(*file));
+        return startReading(std::move(file), from) ? Opening::Opened : Opening::Failed;
     }
+    if (!mayTakeToQMX)
+        return Opening::NoFile;
+
+    const ExchangeFile incoming = ExchangeFile::inspect(path(kToQMX));
+    if (incoming.kind == ExchangeFile::Kind::Other) {
+        refuse(kToQMX, incoming, QStringLiteral("not read; messages are read again once a file replaces it"));
+        return Opening::Refused;
+    }
+    accept(kToQMX);
+    if (incoming.kind == ExchangeFile::Kind::Missing)
+        return Opening::NoFile;
+    // Still the unfinished file seen before, unchanged and not yet quiet for a full tick.
+    if (incoming.identity == m_unfinished.identity && incoming.size == m_unfinished.size &&
+        now() - m_unfinished.since < kTick.count())
+        return Opening::NoFile;
+
+#ifdef Q_OS_UNIX
+    // Looked at where it is first: a file that may still get the rest of its
+    // last line is not even renamed.
+    {
+        QFile peek;
+        if (ExchangeFile::openForReading(peek, path(kToQMX))) {
+            prepareWriterProbe(peek);
+            const qint64 size = currentSize(peek);
+            if (size > 0 && lineMayGrow(peek, identityOf(peek), size))
+                return Opening::NoFile;
+        }
+    }
+#endif
+    QFile renaming(path(kToQMX));
+    if (!renaming.rename(path(kTmpToQMX))) {
+        if (ExchangeFile::inspect(path(kToQMX)).kind == ExchangeFile::Kind::Missing)
+            return Opening::NoFile;
+        failed(Step::Rename, renaming.errorString());
+        return Opening::Failed;
+    }
+    worked(Step::Rename);
     auto file = std::make_unique<QFile>();
     ExchangeFile found;
     if (!ExchangeFile::openForReading(*file, path(kTmpToQMX), &found)) {
-        if (found.kind != ExchangeFile::Kind::Other)
-            return Opening::Failed;
-        refuse(kTmpToQMX, found, QStringLiteral("left alone, and \"toQMX\" is not taken up while it is there"));
-        return Opening::Refused;
+        if (found.kind == ExchangeFile::Kind::Other) {
+            refuse(kTmpToQMX, found, tmpRefused);
+            return Opening::Refused;
+        }
+        failed(Step::Read, found.error);
+        return Opening::Failed;
     }
+    prepareWriterProbe(*file);
+    const QString identity = identityOf(*file);
+    const qint64 size = currentSize(*file);
+#ifdef Q_OS_UNIX
+    // Its writer may have begun a line since it was looked at: the file goes
+    // back under its name, where the writer appends the rest, unless a newer
+    // "toQMX" has come meanwhile.
+    if (size > 0 && lineMayGrow(*file, identity, size)) {
+        const QByteArray toQMX = QFile::encodeName(path(kToQMX));
+        const QByteArray tmp = QFile::encodeName(path(kTmpToQMX));
+        if (::link(tmp.constData(), toQMX.constData()) == 0) {
+            ::unlink(tmp.constData());
+            return Opening::NoFile;
+        }
+    }
+#endif
+    m_unfinished = {};
+    return startReading(std::move(file), 0) ? Opening::OpenedToQMX : Opening::Failed;
+}
+
+// True while a file that ends inside a line may still get the rest of it.
+bool clsQMXlocalControl::lineMayGrow(QFile &file, const QString &identity, qint64 size)
+{
+#ifdef Q_OS_UNIX
+    char last = '\n';
+    if (::pread(file.handle(), &last, 1, size - 1) != 1 || last == '\n' || last == '\r')
+        return false;
+#endif
+    // Followed as it grows once taken up.
+    if (writerOf(file) == Writer::Holds)
+        return false;
+    if (m_unfinished.identity != identity || m_unfinished.size != size) {
+        m_unfinished = {identity, size, now()};
+        return true;
+    }
+    return now() - m_unfinished.since < kTick.count();
+}
+
+bool clsQMXlocalControl::startReading(std::unique_ptr<QFile> file, qint64 from)
+{
+    if (from > 0 && !file->seek(from))
+        from = 0;
+    prepareWriterProbe(*file);
+    m_readingIdentity = identityOf(*file);
     m_reading = std::move(file);
-    m_readToEnd = false;
-    m_handedUpTo = 0;
-    commandsReceived.reset();
-    return takingToQMX ? Opening::OpenedToQMX : Opening::Opened;
+    m_atEnd = false;
+    m_removed = false;
+    m_heldOpenNamed = false;
+    m_lastGrowth = now();
+    m_handedUpTo = from;
+    m_recordedUpTo = -1;
+    commandsReceived.reset(from);
+    return true;
 }
 
 bool clsQMXlocalControl::readSlice()
 {
     const qint64 got = m_reading->read(commandsReceived.reserve(kReadSlice), kReadSlice);
     commandsReceived.commit(std::max<qint64>(got, 0));
-    if (got < 0)
+    if (got < 0) {
+        failed(Step::Read, m_reading->errorString());
         return false;
-    if (got < kReadSlice && m_reading->atEnd()) {
-        commandsReceived.finish();
-        m_readToEnd = true;
     }
+    worked(Step::Read);
+    if (got > 0)
+        m_lastGrowth = now();
+    m_atEnd = got < kReadSlice;
     return true;
 }
 
-// Every line is handed over: the file goes. Were the deletion to fail, the
-// next tick tries again rather than read the file a second time.
-bool clsQMXlocalControl::finishIncoming()
+// Everything read so far is handed over: the file grew meanwhile, or its
+// writer may still add to it, or it can go. A file goes once nobody writes
+// to it: what came before its removal is still read through our handle, and
+// then an unfinished last line is a message of its own.
+clsQMXlocalControl::Settling clsQMXlocalControl::settleIncoming()
 {
+    if (currentSize(*m_reading) > m_reading->pos()) {
+        m_atEnd = false;
+        return Settling::Grew;
+    }
+    if (m_removed) {
+        if (commandsReceived.hasUnfinished()) {
+            commandsReceived.finish();
+            if (!commandsReceived.isEmpty())
+                return Settling::Grew;
+        }
+        return Settling::Done;
+    }
+    switch (writerOf(*m_reading)) {
+    case Writer::Holds:
+        if (!m_heldOpenNamed && now() - m_lastGrowth >= std::chrono::milliseconds(kHeldOpenNotice).count() &&
+            ExchangeFile::inspect(path(kToQMX)).kind == ExchangeFile::Kind::Regular) {
+            m_heldOpenNamed = true;
+            m_host.notice(QStringLiteral("\"tmpToQMX\" is kept open by the program that wrote it, which has "
+                                         "written nothing for %1 s: it is read as it grows, and the newer "
+                                         "\"toQMX\" waits until that program closes it.")
+                              .arg(std::chrono::seconds(kHeldOpenNotice).count()));
+        }
+        return Settling::Wait;
+    case Writer::Unknown:
+        if (now() - m_lastGrowth < kTick.count())
+            return Settling::Wait;
+        break;
+    case Writer::Free:
+        break;
+    }
 #ifndef Q_OS_UNIX
+    // Windows removes no open file: nothing is read after the removal.
     m_reading->close();
 #endif
-    if (!QFile::remove(path(kTmpToQMX)) && ExchangeFile::inspect(path(kTmpToQMX)).kind == ExchangeFile::Kind::Regular)
-        return false;
-    releaseReading();
-    return true;
+    if (!QFile::remove(path(kTmpToQMX)) && ExchangeFile::inspect(path(kTmpToQMX)).kind == ExchangeFile::Kind::Regular) {
+        failed(Step::Delete, systemError());
+        return Settling::Failed;
+    }
+    worked(Step::Delete);
+    m_removed = true;
+#ifndef Q_OS_UNIX
+    commandsReceived.finish();
+    return commandsReceived.isEmpty() ? Settling::Done : Settling::Grew;
+#else
+    return Settling::Grew;
+#endif
 }
 
 // The system frees a removed file's blocks and cached pages when its last
@@ -261,8 +570,11 @@ void clsQMXlocalControl::releaseReading()
     if (last >= 0)
         QThreadPool::globalInstance()->start([last] { ::close(last); });
 #endif
-    m_readToEnd = false;
+    m_atEnd = false;
+    m_removed = false;
     m_handedUpTo = 0;
+    m_recordedUpTo = -1;
+    m_readingIdentity.clear();
     commandsReceived.reset();
 }
 
@@ -289,17 +601,26 @@ void clsQMXlocalControl::handOne(TickClock &clock)
 }
 
 // The closing: the lines not handed over yet, read or not, stay in
-// "tmpToQMX" byte for byte, where the next start takes them up first.
+// "tmpToQMX" byte for byte, where the next start takes them up first. A file
+// its writer still holds open stays as it is, with its record, so that what
+// the writer adds after we have gone is read at the next start too.
 void clsQMXlocalControl::leaveUnhandled()
 {
     if (!m_reading)
         return;
-    if (m_readToEnd && commandsReceived.isEmpty()) {
-        finishIncoming();
-        return;
+    const qint64 size = currentSize(*m_reading);
+    const bool allHanded = m_handedUpTo >= size && commandsReceived.isEmpty();
+    if (!m_removed && writerOf(*m_reading) == Writer::Holds) {
+        recordProgress();
+    } else if (allHanded) {
+        if (!m_removed)
+            QFile::remove(path(kTmpToQMX));
+        dropRecord();
+    } else {
+        if (m_handedUpTo > 0 || m_removed)
+            keepRest();
+        dropRecord();
     }
-    if (m_handedUpTo > 0)
-        keepRest();
     releaseReading();
 }
 
@@ -353,23 +674,176 @@ void clsQMXlocalControl::keepRest()
 #endif
 }
 
-// One write for all lines: the other program never sees half of the queue.
-bool clsQMXlocalControl::appendLines(const QStringList &lines)
+// Written at the end of every tick that handed something over from a file
+// still in progress: a program killed outright then hands at most that
+// tick's messages again. Not synced: a killed program's writes are kept by
+// the system all the same.
+void clsQMXlocalControl::recordProgress()
 {
+#ifdef Q_OS_UNIX
+    if (!m_reading || m_removed || m_handedUpTo == m_recordedUpTo || m_readingIdentity.isEmpty())
+        return;
+    const QByteArray record =
+        QStringLiteral("%1 %2").arg(m_readingIdentity).arg(m_handedUpTo).toLatin1().leftJustified(96, ' ') + '\n';
+    const int fd = ::open(QFile::encodeName(path(kOffsetRecord)).constData(),
+                          O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    struct stat status {};
+    const bool regular = fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    const bool written = regular && ::pwrite(fd, record.constData(), size_t(record.size()), 0) == record.size();
+    const QString error = written ? QString() : regular || fd < 0 ? systemError() : QStringLiteral("not a regular file");
+    if (fd >= 0)
+        ::close(fd);
+    if (!written) {
+        failed(Step::Record, error);
+        return;
+    }
+    worked(Step::Record);
+    m_recordedUpTo = m_handedUpTo;
+#endif
+}
+
+void clsQMXlocalControl::dropRecord()
+{
+    if (ExchangeFile::inspect(path(kOffsetRecord)).kind == ExchangeFile::Kind::Regular)
+        QFile::remove(path(kOffsetRecord));
+    m_recordedUpTo = -1;
+}
+
+// Where handing over stopped in the file with this identity, by its record;
+// 0 when there is none for it.
+qint64 clsQMXlocalControl::recordedOffset(const QString &identity)
+{
+    QFile record;
+    if (identity.isEmpty() || !ExchangeFile::openForReading(record, path(kOffsetRecord)))
+        return 0;
+    const QList<QByteArray> fields = record.read(256).simplified().split(' ');
+    if (fields.size() != 2 || QString::fromLatin1(fields.at(0)) != identity)
+        return 0;
+    bool ok = false;
+    const qint64 offset = fields.at(1).toLongLong(&ok);
+    return ok && offset > 0 ? offset : 0;
+}
+
+// One write for all lines: the other program never sees half of the queue.
+// A write that stops (a full disk) goes on at the next tick from the byte
+// where it stopped, so that no line is written twice or cut.
+bool clsQMXlocalControl::writeQueue()
+{
+    const QStringList &lines = commandsToSend;
     QFile file;
     ExchangeFile found;
     if (!ExchangeFile::openForAppending(file, path(kFromQMX), &found)) {
         if (found.kind == ExchangeFile::Kind::Other)
             refuse(kFromQMX, found, QStringLiteral("nothing is written to it; messages for the other program wait "
                                                    "until it is gone"));
+        // The other program creates the folder; until then nothing is amiss.
+        else if (QFileInfo(m_link.HGVfolder).isDir())
+            failed(Step::Write, found.error);
         return false;
     }
     accept(kFromQMX);
     // Made only once the file is open: a queue that waits is not encoded at every tick.
-    const QByteArray bytes = (lines.join(nativeLineEnd()) + nativeLineEnd()).toUtf8();
-    const bool written = file.write(bytes) == bytes.size();
+    const QString lineEnd = nativeLineEnd();
+    QByteArray bytes = (lines.join(lineEnd) + lineEnd).toUtf8();
+    const QByteArrayView unwritten = QByteArrayView(bytes).sliced(m_frontWritten);
+    qint64 written = 0;
+    QString error;
+#ifdef Q_OS_UNIX
+    while (written < unwritten.size()) {
+        const ssize_t got = ::write(file.handle(), unwritten.data() + written, size_t(unwritten.size() - written));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            error = got < 0 ? systemError() : QStringLiteral("the file takes no more");
+            break;
+        }
+        written += got;
+    }
+#else
+    written = std::max<qint64>(file.write(unwritten.data(), unwritten.size()), 0);
+    file.flush();
+    if (written < unwritten.size() || file.error() != QFileDevice::NoError)
+        error = file.errorString();
+#endif
     file.close();
-    return written && file.error() == QFileDevice::NoError;
+
+    // Whole messages written leave the queue; a part of one is remembered.
+    qint64 done = m_frontWritten + written;
+    int whole = 0;
+    for (const QString &line : lines) {
+        const qint64 size = line.toUtf8().size() + lineEnd.toUtf8().size();
+        if (done < size)
+            break;
+        done -= size;
+        ++whole;
+    }
+    commandsToSend.erase(commandsToSend.begin(), commandsToSend.begin() + whole);
+    m_frontWritten = qsizetype(done);
+    if (!error.isEmpty()) {
+        failed(Step::Write, error);
+        return false;
+    }
+    worked(Step::Write);
+    return true;
+}
+
+clsQMXlocalControl::Writer clsQMXlocalControl::writerOf(QFile &file) const
+{
+#ifdef Q_OS_LINUX
+    // A read lease is granted only while no one has the file open for writing.
+    const int fd = file.handle();
+    if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
+        ::fcntl(fd, F_SETLEASE, F_UNLCK);
+        return Writer::Free;
+    }
+    return errno == EAGAIN ? Writer::Holds : Writer::Unknown;
+#else
+    Q_UNUSED(file);
+    return Writer::Unknown;
+#endif
+}
+
+void clsQMXlocalControl::failed(Step step, const QString &reason)
+{
+    const unsigned bit = 1u << unsigned(step);
+    if (m_failing & bit)
+        return;
+    m_failing |= bit;
+    const QString because = reason.isEmpty() ? QStringLiteral("the system gave no reason") : reason;
+    QString text;
+    switch (step) {
+    case Step::Rename:
+        text = QStringLiteral("Taking up \"toQMX\" in the shared folder failed: %1. It is tried again at every tick.");
+        break;
+    case Step::Read:
+        text = QStringLiteral("Reading \"tmpToQMX\" in the shared folder failed: %1. It is tried again at every "
+                              "tick.");
+        break;
+    case Step::Delete:
+        text = QStringLiteral("Removing \"tmpToQMX\" from the shared folder failed: %1. Its messages are not "
+                              "handed over again; the next \"toQMX\" waits until it is gone.");
+        break;
+    case Step::Write:
+        text = QStringLiteral("Writing to \"fromQMX\" in the shared folder failed: %1. Messages for the other "
+                              "program wait, and go on from where writing stopped once it works again.");
+        break;
+    case Step::Record:
+        text = QStringLiteral("Keeping \"tmpToQMX.offset\" in the shared folder failed: %1. Were the program "
+                              "killed now, some messages of \"tmpToQMX\" would be handed over twice.");
+        break;
+    }
+    m_host.notice(text.arg(because));
+}
+
+void clsQMXlocalControl::worked(Step step)
+{
+    const unsigned bit = 1u << unsigned(step);
+    if (!(m_failing & bit))
+        return;
+    m_failing &= ~bit;
+    static const char *const again[] = {"Taking up \"toQMX\"", "Reading \"tmpToQMX\"", "Removing \"tmpToQMX\"",
+                                        "Writing to \"fromQMX\"", "Keeping \"tmpToQMX.offset\""};
+    m_host.notice(QString::fromLatin1(again[unsigned(step)]) + QStringLiteral(" works again."));
 }
 
 void clsQMXlocalControl::refuse(const QString &name, const ExchangeFile &found, const QString &consequence)

@@ -3,6 +3,7 @@
 
 #include "link/LocalLineReader.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -11,21 +12,33 @@
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 class ExchangeFile;
+class FolderWatch;
 class LinkHost;
 class Pelvoran;
+class QLockFile;
 
 // The local transport: exchanges small text files with another program in the
 // shared folder "Hathergrove". The other program writes "toQMX"; we rename it
 // to "tmpToQMX", read it a slice per tick, hand its lines to the panel and
-// delete it once every line is handed over; we append our own messages to
-// "fromQMX", one message per line. At the closing, what is left of
-// "tmpToQMX" stays there for the next start.
+// delete it once every line is handed over and nobody writes to it any more;
+// we append our own messages to "fromQMX", one message per line. At the
+// closing, what is left of "tmpToQMX" stays there for the next start.
 //
-// Only regular files are opened, renamed or removed: anything else under
-// those names (a FIFO, a folder, a link) is left alone and reported once.
+// A writer may hold its file open and write a line in pieces: a file is
+// followed as it grows, a last line waits for its line end while the file
+// grows, and the file goes only once its writer has closed it (where the
+// system can tell) or it has not grown for a full tick. While the program
+// hands a file over, "tmpToQMX.offset" beside it says how far, so that a
+// program killed outright hands at most one tick's messages twice.
+//
+// One panel per user owns the folder: a lock in the per-user runtime folder,
+// taken before the folder is touched. Only regular files are opened, renamed
+// or removed, and only in a folder of the user's own that nobody else may
+// write into: anything else is left alone and reported once.
 class clsQMXlocalControl : public QObject
 {
     Q_OBJECT
@@ -44,10 +57,16 @@ public:
     // While "fromQMX" takes nothing, no more messages are handed over once
     // this many wait to be written: the rest stays in the incoming file.
     static constexpr qsizetype kOutgoingBacklog = 65536;
+    // A file kept open by its writer this long without a byte, while a newer
+    // "toQMX" waits behind it, is named once in a notice row.
+    static constexpr std::chrono::seconds kHeldOpenNotice{5};
 
     static inline const QString kTitleReady = QStringLiteral("Ready for local communication");
     static inline const QString kTitleActive = QStringLiteral("Active local connection");
     static inline const QString kTitleClosed = QStringLiteral("Local connection closed");
+    static inline const QString kTitleOtherPanel =
+        QStringLiteral("Another panel of this user has the local link");
+    static inline const QString kTitleUntrusted = QStringLiteral("Local link refused: the shared folder is not safe");
 
     // The exchange files in the shared folder: the other program writes
     // "toQMX", which the panel renames to "tmpToQMX" to read it; the panel
@@ -55,17 +74,27 @@ public:
     static inline const QString kToQMX = QStringLiteral("toQMX");
     static inline const QString kTmpToQMX = QStringLiteral("tmpToQMX");
     static inline const QString kFromQMX = QStringLiteral("fromQMX");
+    // How far "tmpToQMX" has been handed over, while it is.
+    static inline const QString kOffsetRecord = QStringLiteral("tmpToQMX.offset");
 
     // How far a tick got: a failing file step ends the tick, and the steps
     // after it are tried again at the next one.
     enum class TickResult { Completed, IncomingFailed, OutgoingFailed };
 
-    // applicationDataFolder is the per-user folder that holds "Hathergrove";
-    // the transport never creates "Hathergrove" itself, the other program owns it.
-    clsQMXlocalControl(Pelvoran &link, LinkHost &host, const QString &applicationDataFolder,
-                       QObject *parent = nullptr);
+    // A monotonic clock in milliseconds: when a file last grew; tests replace it.
+    using Clock = std::function<qint64()>;
 
-    // Messages waiting to be written to "fromQMX", oldest first.
+    // applicationDataFolder is the per-user folder that holds "Hathergrove";
+    // the transport never creates "Hathergrove" itself, the other program owns
+    // it. lockFolder holds the lock that makes this panel the folder's only
+    // user (the per-user runtime folder when empty).
+    clsQMXlocalControl(Pelvoran &link, LinkHost &host, const QString &applicationDataFolder,
+                       QObject *parent = nullptr, const QString &lockFolder = QString());
+    ~clsQMXlocalControl() override;
+
+    // Messages waiting to be written to "fromQMX", oldest first. The first of
+    // them may be written in part already (a full disk): the rest of it
+    // follows from the byte where writing stopped.
     QStringList commandsToSend;
     // True while the transport accepts commands from send and echoes.
     bool isActive = false;
@@ -82,8 +111,9 @@ public:
     // panel, append the queue to "fromQMX".
     TickResult timWatchdog();
 
-    // "Open local connection": a probe through the window's send, which queues
-    // it only while the transport is active.
+    // "Open local connection": makes the transport active again (as an
+    // activation does, with its probe) when no serial port is in use, and
+    // probes through the window's send.
     void connectLocal();
     // The transport's part of "Close local connection": the disconnect notice
     // through the window's send while still active, then stop accepting
@@ -92,12 +122,19 @@ public:
 
     // The main window's closing: appends the whole queue to "fromQMX" in one
     // write, ending with the disconnect notice (added when the queue does not
-    // end with it), then stops the transport. False when the write failed;
-    // the transport is stopped all the same.
+    // end with it), then stops the transport and gives the folder up. False
+    // when the write failed; the transport is stopped all the same.
     bool writeClosingNotice();
+
+    // This panel holds the folder's lock; another panel of the user has the
+    // link otherwise, and this one leaves the folder alone.
+    bool ownsFolder() const { return m_lock != nullptr; }
+    // Why a command cannot go out on this link now, or empty when it can.
+    QString unavailableReason() const;
 
     // Tests shorten the slice to see a file handed over across several ticks.
     void setSliceBudget(std::chrono::milliseconds budget) { m_sliceBudget = budget; }
+    void setClock(Clock clock) { m_clock = std::move(clock); }
 
     // What the last tick cost: its whole time, and the part the transport
     // spent itself, without the panel's handling of the messages.
@@ -111,36 +148,81 @@ public:
 private:
     class TickClock;
     enum class Opening { Opened, OpenedToQMX, NoFile, Refused, Failed };
+    enum class Settling { Wait, Grew, Done, Failed };
+    // A file operation that can fail while the link runs; each is reported
+    // once when it starts failing and once when it works again.
+    enum class Step { Rename, Read, Delete, Write, Record };
+    enum class Writer { Holds, Free, Unknown };
 
+    bool takeLock();
+    bool folderTrusted();
     bool exchangeIncoming(TickClock &clock);
     // mayTakeToQMX false: only a left-over "tmpToQMX" is opened.
     Opening openIncoming(bool mayTakeToQMX);
+    bool startReading(std::unique_ptr<QFile> file, qint64 from);
+    bool lineMayGrow(QFile &file, const QString &identity, qint64 size);
     bool readSlice();
-    bool finishIncoming();
+    Settling settleIncoming();
     void releaseReading();
     void handOne(TickClock &clock);
     void leaveUnhandled();
     void keepRest();
-    bool appendLines(const QStringList &lines);
+    void recordProgress();
+    void dropRecord();
+    qint64 recordedOffset(const QString &identity);
+    bool writeQueue();
+    Writer writerOf(QFile &file) const;
+    void failed(Step step, const QString &reason);
+    void worked(Step step);
     // One notice per object under a name; the name's object is forgotten
     // once a regular file or nothing stands there again.
     void refuse(const QString &name, const ExchangeFile &found, const QString &consequence);
     void accept(const QString &name);
+    void promptTick();
     QString path(const QString &name) const { return m_folder.filePath(name); }
+    qint64 now() const { return m_clock(); }
 
     Pelvoran &m_link;
     LinkHost &m_host;
     QDir m_folder;
+    QString m_lockPath;
+    std::unique_ptr<QLockFile> m_lock;
     // The last probe sent by update: the first activation always probes,
     // later ones only while nothing is queued.
     QString m_probeMemory;
     std::chrono::milliseconds m_sliceBudget = kSliceBudget;
+    Clock m_clock;
+    FolderWatch *m_watch = nullptr;
+    bool m_promptPending = false;
+    bool m_ticking = false;
 
-    // The open "tmpToQMX", read up to its end or not yet.
+    // The open "tmpToQMX", followed while it grows.
     std::unique_ptr<QFile> m_reading;
-    bool m_readToEnd = false;
+    QString m_readingIdentity;
+    // Read up to the file's end as it was at the last read.
+    bool m_atEnd = false;
+    // The file is gone from the folder; what its writer appended before is
+    // still read through our handle, then its last line is a line.
+    bool m_removed = false;
+    qint64 m_lastGrowth = 0;
+    bool m_heldOpenNamed = false;
     // The offset in it just past the last line handed to the panel.
     qint64 m_handedUpTo = 0;
+    qint64 m_recordedUpTo = -1;
+    // A "toQMX" whose last line has no end yet: left where its writer may
+    // append the rest until it has not grown for a full tick.
+    struct Unfinished
+    {
+        QString identity;
+        qint64 size = -1;
+        qint64 since = 0;
+    } m_unfinished;
+
+    // Bytes of commandsToSend's first message already written.
+    qsizetype m_frontWritten = 0;
+    // The steps failing now, one bit each.
+    unsigned m_failing = 0;
     QHash<QString, QString> m_refused;
+    QString m_untrustedShown;
     TickWork m_lastWork;
 };

@@ -5,10 +5,13 @@
 #include "link/Pelvoran.h"
 #include "link/LocalLineReader.h"
 #include "link/clsQMXlocalControl.h"
+#include "tests/prefs/FileSizeLimit.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -19,6 +22,8 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -148,10 +153,27 @@ private slots:
     void objectsThatAreNoFilesAreLeftAlone_data();
     void objectsThatAreNoFilesAreLeftAlone();
     void overlongLineIsSkippedWithANotice();
+    void writersThatWriteALineInPieces_data();
+    void writersThatWriteALineInPieces();
+    void unfinishedLineIsAMessageOnceQuiet();
+    void fileIsTakenUpWithoutWaitingForTheTick();
+    void secondPanelLeavesTheFolderAlone();
+    void fullDiskGoesOnFromWhereWritingStopped_data();
+    void fullDiskGoesOnFromWhereWritingStopped();
+    void killedProgramHandsOverOnlyWhatWasLeft();
+    void untrustedFolderIsNotUsed_data();
+    void untrustedFolderIsNotUsed();
 
 private:
     // The transport with its shared folder in a fresh temporary folder.
     void makeTransport(bool withFolder = true);
+    // One exchange, a full tick after the last one: a file that has not
+    // grown since counts as quiet.
+    Tick tick()
+    {
+        m_offset += clsQMXlocalControl::kTick.count();
+        return m_local->timWatchdog();
+    }
     // The transport active with its first probe already written.
     void activateAndFlushProbe();
     QString path(const QString &name) const { return QDir(m_link->HGVfolder).filePath(name); }
@@ -163,6 +185,9 @@ private:
     std::unique_ptr<Pelvoran> m_link;
     std::unique_ptr<FakeWindow> m_window;
     clsQMXlocalControl *m_local = nullptr;
+    // The transport's clock runs with the real one, plus the ticks' jumps.
+    QElapsedTimer m_started;
+    qint64 m_offset = 0;
 };
 
 void tst_clsQMXlocalControl::init()
@@ -187,13 +212,15 @@ void tst_clsQMXlocalControl::makeTransport(bool withFolder)
         QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("Hathergrove")));
     m_link->QMXlocalControl = std::make_unique<clsQMXlocalControl>(*m_link, *m_window, m_dir->path());
     m_local = m_link->QMXlocalControl.get();
+    m_started.start();
+    m_local->setClock([this] { return m_started.elapsed() + m_offset; });
 }
 
 void tst_clsQMXlocalControl::activateAndFlushProbe()
 {
     makeTransport();
     m_local->update();
-    QCOMPARE(m_local->timWatchdog(), Tick::Completed);
+    QCOMPARE(tick(), Tick::Completed);
     QCOMPARE(readFile(QStringLiteral("fromQMX")), lines({"?"}));
     m_window->sent.clear();
     m_window->titles.clear();
@@ -273,9 +300,9 @@ void tst_clsQMXlocalControl::laterActivationsProbeOnlyWithEmptyQueue()
     QCOMPARE(m_window->titles, QStringList{"Ready for local communication"});
 
     // Nothing queued: the activation probes again.
-    QCOMPARE(m_local->timWatchdog(), Tick::Completed);
+    QCOMPARE(tick(), Tick::Completed);
     m_local->closeByUser();
-    QCOMPARE(m_local->timWatchdog(), Tick::Completed);
+    QCOMPARE(tick(), Tick::Completed);
     m_window->sent.clear();
     m_local->update();
     QCOMPARE(m_window->sent, QStringList{"?"});
@@ -308,7 +335,7 @@ void tst_clsQMXlocalControl::tickExchangesWithThePeer()
 
     activateAndFlushProbe();
     writeFile(QStringLiteral("toQMX"), incoming);
-    QCOMPARE(m_local->timWatchdog(), Tick::Completed);
+    QCOMPARE(tick(), Tick::Completed);
 
     QCOMPARE(m_window->received, handed);
     QCOMPARE(readFile(QStringLiteral("fromQMX")), lines(QStringList{"?"} + written));
@@ -319,7 +346,7 @@ void tst_clsQMXlocalControl::tickExchangesWithThePeer()
     QCOMPARE(m_window->titles, QStringList{"Active local connection"});
 
     // A tick with no incoming file leaves the title alone.
-    QCOMPARE(m_local->timWatchdog(), Tick::Completed);
+    QCOMPARE(tick(), Tick::Completed);
     QCOMPARE(m_window->titles.size(), 1);
 }
 
@@ -331,26 +358,32 @@ void tst_clsQMXlocalControl::closeAndOpenLocalConnection()
     QVERIFY(!m_local->isActive);
     QVERIFY(m_local->timSyncLocalCommands.isActive());
     QCOMPARE(m_window->sent, QStringList{"\\"});
-    QCOMPARE(m_local->timWatchdog(), Tick::Completed);
+    QCOMPARE(tick(), Tick::Completed);
     QCOMPARE(readFile(QStringLiteral("fromQMX")), lines({"?", "\\"}));
 
     // Still taken up and handed to the panel, but no longer echoed.
     writeFile(QStringLiteral("toQMX"), "q\n");
-    QCOMPARE(m_local->timWatchdog(), Tick::Completed);
+    QCOMPARE(tick(), Tick::Completed);
     QCOMPARE(m_window->received, QStringList{"q"});
     QCOMPARE(readFile(QStringLiteral("fromQMX")), lines({"?", "\\"}));
 
-    // "Open local connection" while closed: listed by the window, not queued.
+    // "Open local connection" while closed makes it active again, as an
+    // activation does, with its probe; while active it probes once more.
+    m_window->titles.clear();
     m_local->connectLocal();
-    QCOMPARE(m_window->sent, QStringList({"\\", "?"}));
-    QVERIFY(m_local->commandsToSend.isEmpty());
-
-    // The next activation makes it active again, with a probe.
-    m_local->update();
     QVERIFY(m_local->isActive);
+    QCOMPARE(m_window->sent, QStringList({"\\", "?"}));
     QCOMPARE(m_local->commandsToSend, QStringList{"?"});
+    QCOMPARE(m_window->titles, QStringList{"Ready for local communication"});
     m_local->connectLocal();
     QCOMPARE(m_local->commandsToSend, QStringList({"?", "?"}));
+
+    // Not while a serial port is in use: the probe goes to the window's send.
+    m_local->closeByUser();
+    m_link->serialDeviceInitialized = true;
+    m_local->connectLocal();
+    QVERIFY(!m_local->isActive);
+    QCOMPARE(m_window->sent.last(), QStringLiteral("?"));
 }
 
 void tst_clsQMXlocalControl::serialPortInUseStopsTheTransport()
@@ -379,13 +412,13 @@ void tst_clsQMXlocalControl::oneIncomingFileATick()
             writeFile(QStringLiteral("toQMX"), "l\n");
     };
     writeFile(QStringLiteral("toQMX"), "q\n");
-    QCOMPARE(m_local->timWatchdog(), Tick::Completed);
+    QCOMPARE(tick(), Tick::Completed);
     // The echo is written while the next file still waits for the next tick.
     QCOMPARE(m_window->received, QStringList{"q"});
     QCOMPARE(readFile(QStringLiteral("fromQMX")), lines({"?", "q"}));
     QVERIFY(QFile::exists(path(QStringLiteral("toQMX"))));
 
-    QCOMPARE(m_local->timWatchdog(), Tick::Completed);
+    QCOMPARE(tick(), Tick::Completed);
     QCOMPARE(m_window->received, QStringList({"q", "l"}));
     QCOMPARE(readFile(QStringLiteral("fromQMX")), lines({"?", "q", "l"}));
 }
@@ -395,7 +428,7 @@ void tst_clsQMXlocalControl::leftOverReadingFileIsTakenUpFirst()
     activateAndFlushProbe();
     writeFile(QStringLiteral("tmpToQMX"), "a\nq\n");
     writeFile(QStringLiteral("toQMX"), "b\n");
-    QCOMPARE(m_local->timWatchdog(), Tick::Completed);
+    QCOMPARE(tick(), Tick::Completed);
     QCOMPARE(m_window->received, QStringList({"a", "q", "b"}));
     QVERIFY(!QFile::exists(path(QStringLiteral("tmpToQMX"))));
     QVERIFY(!QFile::exists(path(QStringLiteral("toQMX"))));
@@ -403,7 +436,7 @@ void tst_clsQMXlocalControl::leftOverReadingFileIsTakenUpFirst()
 
     // The link goes on as usual afterwards, nothing handed twice.
     writeFile(QStringLiteral("toQMX"), "c\n");
-    QCOMPARE(m_local->timWatchdog(), Tick::Completed);
+    QCOMPARE(tick(), Tick::Completed);
     QCOMPARE(m_window->received, QStringList({"a", "q", "b", "c"}));
 }
 
@@ -438,8 +471,8 @@ void tst_clsQMXlocalControl::failingFileStepEndsTheTickAndKeepsTheQueue()
     m_local->update();
     QCOMPARE(m_local->commandsToSend, QStringList{"?"});
 
-    for (int tick = 0; tick < 3; ++tick)
-        QCOMPARE(int(m_local->timWatchdog()), result);
+    for (int round = 0; round < 3; ++round)
+        QCOMPARE(int(tick()), result);
     QCOMPARE(m_local->commandsToSend, queuedWhileBlocked);
     QCOMPARE(m_window->received, handedWhileBlocked);
     QCOMPARE(m_local->timSyncLocalCommands.intervalAsDuration(), 50ms);
@@ -452,8 +485,8 @@ void tst_clsQMXlocalControl::failingFileStepEndsTheTickAndKeepsTheQueue()
         QVERIFY(QDir(m_link->HGVfolder).rmdir(blocker));
     else
         QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("Hathergrove")));
-    QCOMPARE(m_local->timWatchdog(), Tick::Completed);
-    QCOMPARE(m_local->timWatchdog(), Tick::Completed);
+    QCOMPARE(tick(), Tick::Completed);
+    QCOMPARE(tick(), Tick::Completed);
     const QStringList expected = withFolder ? QStringList{"?", "q"} : QStringList{"?"};
     QCOMPARE(readFile(QStringLiteral("fromQMX")), lines(expected));
     QCOMPARE(m_window->received, withFolder ? QStringList{"q"} : QStringList{});
@@ -507,8 +540,8 @@ void tst_clsQMXlocalControl::incomingLinesAreSplitAndDecoded()
 
     activateAndFlushProbe();
     writeFile(QStringLiteral("toQMX"), bytes);
-    for (int tick = 0; tick < 10 && m_window->received.size() < messages.size(); ++tick)
-        QCOMPARE(m_local->timWatchdog(), Tick::Completed);
+    for (int round = 0; round < 10 && m_window->received.size() < messages.size(); ++round)
+        QCOMPARE(tick(), Tick::Completed);
     QCOMPARE(m_window->received, messages);
 
     // Read a byte at a time, the lines and their bytes come out the same.
@@ -558,12 +591,12 @@ void tst_clsQMXlocalControl::outgoingLinesAreUtf8WithPlatformLineEnd()
 
     makeTransport();
     m_local->commandsToSend = messages;
-    QCOMPARE(m_local->timWatchdog(), Tick::Completed);
+    QCOMPARE(tick(), Tick::Completed);
     QCOMPARE(readFile(QStringLiteral("fromQMX")), bytes);
 
     // Appended, never replaced.
     m_local->commandsToSend = messages;
-    QCOMPARE(m_local->timWatchdog(), Tick::Completed);
+    QCOMPARE(tick(), Tick::Completed);
     QCOMPARE(readFile(QStringLiteral("fromQMX")), bytes + bytes);
 }
 
@@ -609,7 +642,7 @@ void tst_clsQMXlocalControl::largeFileIsHandedOverInSlicesInOrder()
     m_local->setSliceBudget(0ms);
     writeFile(QStringLiteral("toQMX"), "q\nx\nl\n");
 
-    QCOMPARE(m_local->timWatchdog(), Tick::Completed);
+    QCOMPARE(tick(), Tick::Completed);
     QCOMPARE(m_window->received, QStringList{"q"});
     QCOMPARE(readFile(QStringLiteral("fromQMX")), lines({"?", "q"}));
     // The rest follows as soon as the window is idle, not 50 ms later.
@@ -617,8 +650,8 @@ void tst_clsQMXlocalControl::largeFileIsHandedOverInSlicesInOrder()
 
     // A new file arriving meanwhile queues behind the rest.
     writeFile(QStringLiteral("toQMX"), "h\n");
-    for (int tick = 0; tick < 3; ++tick)
-        QCOMPARE(m_local->timWatchdog(), Tick::Completed);
+    for (int round = 0; round < 3; ++round)
+        QCOMPARE(tick(), Tick::Completed);
     QCOMPARE(m_window->received, QStringList({"q", "x", "l", "h"}));
     QCOMPARE(readFile(QStringLiteral("fromQMX")), lines({"?", "q", "l", "h"}));
     QVERIFY(m_local->commandsReceived.isEmpty());
@@ -647,14 +680,14 @@ void tst_clsQMXlocalControl::incomingFileIsReadASliceAtATime()
         bytes += QByteArray::number(i % 10) + '\n';
     writeFile(QStringLiteral("toQMX"), bytes);
 
-    QCOMPARE(m_local->timWatchdog(), Tick::Completed);
+    QCOMPARE(tick(), Tick::Completed);
     QVERIFY(m_window->received.size() < kMessages);
     // Kept open, not read whole: at most one slice of it waits in memory.
     QVERIFY(QFile::exists(path(QStringLiteral("tmpToQMX"))));
     QVERIFY(m_local->commandsReceived.size() <= clsQMXlocalControl::kReadSlice);
     int ticks = 1;
     while (m_window->received.size() < kMessages && ticks < 100000) {
-        QCOMPARE(m_local->timWatchdog(), Tick::Completed);
+        QCOMPARE(tick(), Tick::Completed);
         QVERIFY(m_local->commandsReceived.size() <= clsQMXlocalControl::kReadSlice);
         ++ticks;
     }
@@ -703,7 +736,7 @@ void tst_clsQMXlocalControl::closingLeavesWhatIsNotHandledInPlace()
     m_local->setSliceBudget(0ms);
     writeFile(QStringLiteral("toQMX"), bytes);
     while (m_window->received.size() < handedBefore)
-        QCOMPARE(m_local->timWatchdog(), Tick::Completed);
+        QCOMPARE(tick(), Tick::Completed);
     // A file the other program wrote meanwhile is not touched.
     writeFile(QStringLiteral("toQMX"), "l\n");
 
@@ -716,8 +749,8 @@ void tst_clsQMXlocalControl::closingLeavesWhatIsNotHandledInPlace()
     makeTransport();
     m_local->update();
     const QStringList expected = nextStart + QStringList{"l"};
-    for (int tick = 0; tick < 10000 && m_window->received.size() < expected.size(); ++tick)
-        QCOMPARE(m_local->timWatchdog(), Tick::Completed);
+    for (int round = 0; round < 10000 && m_window->received.size() < expected.size(); ++round)
+        QCOMPARE(tick(), Tick::Completed);
     QCOMPARE(m_window->received, expected);
 }
 
@@ -760,10 +793,10 @@ void tst_clsQMXlocalControl::objectsThatAreNoFilesAreLeftAlone()
 
     {
         const FifoRelease release({object, path(QStringLiteral("tmpToQMX"))});
-        for (int tick = 0; tick < 3; ++tick) {
+        for (int round = 0; round < 3; ++round) {
             QElapsedTimer took;
             took.start();
-            const Tick result = m_local->timWatchdog();
+            const Tick result = tick();
             QVERIFY2(took.elapsed() < 1000, "the tick waited on the object");
             QCOMPARE(result, incomingHeld ? Tick::IncomingFailed : Tick::OutgoingFailed);
         }
@@ -791,7 +824,7 @@ void tst_clsQMXlocalControl::objectsThatAreNoFilesAreLeftAlone()
         QVERIFY(QFile::remove(object));
     if (name == QStringLiteral("toQMX"))
         writeFile(QStringLiteral("toQMX"), "q\n");
-    QCOMPARE(m_local->timWatchdog(), Tick::Completed);
+    QCOMPARE(tick(), Tick::Completed);
     QCOMPARE(m_window->received, QStringList{"q"});
     QCOMPARE(readFile(QStringLiteral("fromQMX")), lines({"?", "q"}));
     QCOMPARE(m_window->notices.size(), 1);
@@ -802,8 +835,8 @@ void tst_clsQMXlocalControl::overlongLineIsSkippedWithANotice()
     activateAndFlushProbe();
     const qsizetype overlong = LocalLineReader::kMaxLine + 1000;
     writeFile(QStringLiteral("toQMX"), "q\n" + QByteArray(overlong, 'x') + "\r\nh\n");
-    for (int tick = 0; tick < 1000 && !m_window->received.contains(QStringLiteral("h")); ++tick)
-        QCOMPARE(m_local->timWatchdog(), Tick::Completed);
+    for (int round = 0; round < 1000 && !m_window->received.contains(QStringLiteral("h")); ++round)
+        QCOMPARE(tick(), Tick::Completed);
     QCOMPARE(m_window->received, (QStringList{"q", "h"}));
     QCOMPARE(m_window->notices.size(), 1);
     QVERIFY2(m_window->notices.first().contains(QString::number(overlong)), qPrintable(m_window->notices.first()));
@@ -830,6 +863,334 @@ void tst_clsQMXlocalControl::overlongLineIsSkippedWithANotice()
     QCOMPARE(taken.at(1).end, file.size() - 2);
     QCOMPARE(taken.at(2).text, QStringLiteral("h"));
     QCOMPARE(taken.at(2).end, file.size());
+}
+
+namespace {
+
+// The other program, writing "toQMX" on a thread of its own in one of the
+// ways programs really write.
+enum class Writing {
+    WholeFiles,        // each line written whole, file closed
+    HalvesKeptOpen,    // each line in two writes 30-200 ms apart, file kept open
+    HalvesReopened,    // each half appended by opening the file again, 10 ms apart
+    FewBytesReopened,  // 1-4 bytes at a time, opening the file again each time
+    LineEvery20ms,     // one open file, a line every 20 ms (a line-buffered program)
+    KeptOpenSlow,      // one open file, a line every 300 ms: quiet for several ticks
+};
+
+void writeLines(const QString &toQMX, Writing mode, const QList<QByteArray> &lines)
+{
+    const QByteArray file = QFile::encodeName(toQMX);
+    const auto openFile = [&] { return ::open(file.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644); };
+    const auto put = [](int fd, const QByteArray &bytes) { QCOMPARE(::write(fd, bytes.constData(), bytes.size()), bytes.size()); };
+    const auto append = [&](const QByteArray &bytes) {
+        const int fd = openFile();
+        put(fd, bytes);
+        ::close(fd);
+    };
+    const auto pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+    QRandomGenerator random(20);
+    int kept = -1;
+    if (mode == Writing::HalvesKeptOpen || mode == Writing::LineEvery20ms || mode == Writing::KeptOpenSlow)
+        kept = openFile();
+    for (const QByteArray &line : lines) {
+        const QByteArray whole = line + '\n';
+        const qsizetype half = whole.size() / 2;
+        switch (mode) {
+        case Writing::WholeFiles:
+            append(whole);
+            pause(5);
+            break;
+        case Writing::HalvesKeptOpen:
+            put(kept, whole.first(half));
+            pause(random.bounded(30, 200));
+            put(kept, whole.sliced(half));
+            break;
+        case Writing::HalvesReopened:
+            append(whole.first(half));
+            pause(10);
+            append(whole.sliced(half));
+            pause(10);
+            break;
+        case Writing::FewBytesReopened:
+            for (qsizetype at = 0; at < whole.size();) {
+                const qsizetype size = std::min<qsizetype>(random.bounded(1, 5), whole.size() - at);
+                append(whole.sliced(at, size));
+                at += size;
+                pause(random.bounded(0, 3));
+            }
+            break;
+        case Writing::LineEvery20ms:
+            put(kept, whole);
+            pause(20);
+            break;
+        case Writing::KeptOpenSlow:
+            put(kept, whole);
+            pause(300);
+            break;
+        }
+    }
+    if (kept >= 0)
+        ::close(kept);
+}
+
+} // namespace
+
+void tst_clsQMXlocalControl::writersThatWriteALineInPieces_data()
+{
+    QTest::addColumn<Writing>("mode");
+    QTest::addColumn<int>("count");
+    QTest::newRow("whole lines, a file each") << Writing::WholeFiles << 40;
+    QTest::newRow("halves through a kept-open file, 30-200 ms apart") << Writing::HalvesKeptOpen << 12;
+    QTest::newRow("halves, the file opened again for each") << Writing::HalvesReopened << 20;
+    QTest::newRow("1-4 bytes at a time, the file opened again each time") << Writing::FewBytesReopened << 30;
+    QTest::newRow("a line every 20 ms through a kept-open file") << Writing::LineEvery20ms << 60;
+    QTest::newRow("a kept-open file quiet for several ticks between lines") << Writing::KeptOpenSlow << 5;
+}
+
+// Every line once, whole and in order, however the other program writes it,
+// with the real timer and the folder's notifications driving the link.
+void tst_clsQMXlocalControl::writersThatWriteALineInPieces()
+{
+    QFETCH(Writing, mode);
+    QFETCH(int, count);
+
+    activateAndFlushProbe();
+    QList<QByteArray> lines;
+    QStringList expected;
+    for (int i = 0; i < count; ++i) {
+        lines << QByteArray("H%1-abcdef").replace("%1", QByteArray::number(1000 + i));
+        expected << QString::fromLatin1(lines.last());
+    }
+    std::thread writer(writeLines, path(QStringLiteral("toQMX")), mode, lines);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->received.size() >= count, 30000);
+    writer.join();
+    // Nothing more comes, and every file is gone once its writer is done.
+    QTRY_VERIFY(!QFile::exists(path(QStringLiteral("tmpToQMX"))) && !QFile::exists(path(QStringLiteral("toQMX"))));
+    QCOMPARE(m_window->received, expected);
+    QVERIFY(!QFile::exists(path(QStringLiteral("tmpToQMX.offset"))));
+}
+
+// A last line without its end is a message of its own once its file has
+// stopped growing for a full tick, and not before.
+void tst_clsQMXlocalControl::unfinishedLineIsAMessageOnceQuiet()
+{
+    activateAndFlushProbe();
+    writeFile(QStringLiteral("toQMX"), "q\nH");
+    QCOMPARE(m_local->timWatchdog(), Tick::Completed);
+    QVERIFY(m_window->received.isEmpty());
+    QVERIFY(QFile::exists(path(QStringLiteral("toQMX"))));
+
+    // The rest of the line comes within the tick: one line.
+    {
+        QFile file(path(QStringLiteral("toQMX")));
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("ello\nh");
+    }
+    QCOMPARE(m_local->timWatchdog(), Tick::Completed);
+    QVERIFY(m_window->received.isEmpty());
+    QCOMPARE(tick(), Tick::Completed);
+    QCOMPARE(m_window->received, QStringList({"q", "Hello", "h"}));
+    QVERIFY(!QFile::exists(path(QStringLiteral("toQMX"))));
+    QVERIFY(!QFile::exists(path(QStringLiteral("tmpToQMX"))));
+}
+
+void tst_clsQMXlocalControl::fileIsTakenUpWithoutWaitingForTheTick()
+{
+    activateAndFlushProbe();
+    // No tick comes for an hour: the folder's notification brings the file.
+    m_local->timSyncLocalCommands.setInterval(std::chrono::hours(1));
+    writeFile(QStringLiteral("toQMX"), "q\n");
+    QTRY_COMPARE(m_window->received, QStringList{"q"});
+    QTRY_COMPARE(readFile(QStringLiteral("fromQMX")), lines({"?", "q"}));
+}
+
+void tst_clsQMXlocalControl::secondPanelLeavesTheFolderAlone()
+{
+    const QString locks = m_dir->filePath(QStringLiteral("run"));
+    QVERIFY(QDir().mkpath(locks));
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("Hathergrove")));
+    m_link->QMXlocalControl = std::make_unique<clsQMXlocalControl>(*m_link, *m_window, m_dir->path(), nullptr, locks);
+    m_local = m_link->QMXlocalControl.get();
+    QVERIFY(m_local->ownsFolder());
+    m_local->update();
+    QCOMPARE(m_local->timWatchdog(), Tick::Completed);
+    writeFile(QStringLiteral("toQMX"), "q\n");
+
+    Pelvoran otherLink;
+    FakeWindow other(otherLink);
+    otherLink.QMXlocalControl = std::make_unique<clsQMXlocalControl>(otherLink, other, m_dir->path(), nullptr, locks);
+    clsQMXlocalControl *second = otherLink.QMXlocalControl.get();
+    QVERIFY(!second->ownsFolder());
+    // Neither the first panel's outgoing file nor the incoming one is touched.
+    QCOMPARE(readFile(QStringLiteral("fromQMX")), lines({"?"}));
+    second->update();
+    QVERIFY(!second->isActive);
+    QCOMPARE(other.titles, QStringList{"Another panel of this user has the local link"});
+    QVERIFY(other.sent.isEmpty());
+    QCOMPARE(second->timWatchdog(), Tick::Completed);
+    QVERIFY(other.received.isEmpty());
+    QCOMPARE(readFile(QStringLiteral("toQMX")), QByteArray("q\n"));
+    QVERIFY(!second->writeClosingNotice());
+    QCOMPARE(readFile(QStringLiteral("fromQMX")), lines({"?"}));
+    QVERIFY(!second->unavailableReason().isEmpty());
+
+    QDirIterator lockFiles(locks, {QStringLiteral("marquelle-link-*.lock")}, QDir::Files);
+    QVERIFY(lockFiles.hasNext());
+    const QString lockFile = lockFiles.next();
+
+    // The first panel closes: the second takes the link at its next activation.
+    QCOMPARE(m_local->timWatchdog(), Tick::Completed);
+    QVERIFY(m_local->writeClosingNotice());
+    QCOMPARE(m_window->received, QStringList{"q"});
+    second->update();
+    QVERIFY(second->isActive);
+    QVERIFY(second->ownsFolder());
+    QCOMPARE(other.sent, QStringList{"?"});
+
+    // A lock whose holder died is free: a lock file naming a process that is gone.
+    QVERIFY(second->writeClosingNotice());
+    otherLink.QMXlocalControl.reset();
+    QVERIFY(!QFile::exists(lockFile));
+    {
+        QFile dead(lockFile);
+        QVERIFY(dead.open(QIODevice::WriteOnly));
+        dead.write("2147483646\nmarquelle\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    }
+    otherLink.QMXlocalControl = std::make_unique<clsQMXlocalControl>(otherLink, other, m_dir->path(), nullptr, locks);
+    QVERIFY(otherLink.QMXlocalControl->ownsFolder());
+}
+
+void tst_clsQMXlocalControl::fullDiskGoesOnFromWhereWritingStopped_data()
+{
+    QTest::addColumn<int>("room");
+    QTest::newRow("stopped between two lines") << 5;
+    QTest::newRow("stopped inside a line") << 7;
+    QTest::newRow("nothing written at all") << 0;
+}
+
+void tst_clsQMXlocalControl::fullDiskGoesOnFromWhereWritingStopped()
+{
+    QFETCH(int, room);
+    makeTransport();
+    const QByteArray queued = lines({"AAAA", "BBBB", "CCCC"});
+    m_local->commandsToSend = QStringList{"AAAA", "BBBB", "CCCC"};
+    {
+        // No file of the process may grow beyond `room` bytes, as on a full disk.
+        const FileSizeLimit limit{rlim_t(room)};
+        QVERIFY(limit.isSet());
+        for (int round = 0; round < 3; ++round)
+            QCOMPARE(tick(), Tick::OutgoingFailed);
+        QCOMPARE(readFile(QStringLiteral("fromQMX")), queued.first(room));
+    }
+    QCOMPARE(m_window->notices.size(), 1);
+    QVERIFY2(m_window->notices.first().contains(QStringLiteral("fromQMX")) &&
+                 m_window->notices.first().contains(QString::fromLocal8Bit(std::strerror(EFBIG))),
+             qPrintable(m_window->notices.first()));
+
+    QCOMPARE(tick(), Tick::Completed);
+    QCOMPARE(readFile(QStringLiteral("fromQMX")), queued);
+    QVERIFY(m_local->commandsToSend.isEmpty());
+    QCOMPARE(m_window->notices.size(), 2);
+    QVERIFY2(m_window->notices.last().contains(QStringLiteral("works again")), qPrintable(m_window->notices.last()));
+}
+
+// A program killed outright (no closing) leaves "tmpToQMX" and the record of
+// how far it was handed over: the next start goes on from there.
+void tst_clsQMXlocalControl::killedProgramHandsOverOnlyWhatWasLeft()
+{
+    activateAndFlushProbe();
+    m_local->setSliceBudget(0ms);
+    writeFile(QStringLiteral("toQMX"), "a\nb\nc\nd\n");
+    QCOMPARE(tick(), Tick::Completed);
+    QCOMPARE(tick(), Tick::Completed);
+    QCOMPARE(m_window->received, QStringList({"a", "b"}));
+    QVERIFY(QFile::exists(path(QStringLiteral("tmpToQMX.offset"))));
+
+    m_local->timSyncLocalCommands.stop();
+    m_link->QMXlocalControl.reset();
+    m_window->received.clear();
+    makeTransport();
+    m_local->update();
+    for (int round = 0; round < 10 && m_window->received.size() < 2; ++round)
+        QCOMPARE(tick(), Tick::Completed);
+    QCOMPARE(m_window->received, QStringList({"c", "d"}));
+    QVERIFY(!QFile::exists(path(QStringLiteral("tmpToQMX"))));
+    QVERIFY(!QFile::exists(path(QStringLiteral("tmpToQMX.offset"))));
+
+    // A record of another file counts for nothing: that file is read whole.
+    writeFile(QStringLiteral("tmpToQMX"), "x\ny\n");
+    writeFile(QStringLiteral("tmpToQMX.offset"), "1:2:32768 2\n");
+    m_window->received.clear();
+    for (int round = 0; round < 10 && m_window->received.size() < 2; ++round)
+        QCOMPARE(tick(), Tick::Completed);
+    QCOMPARE(m_window->received, QStringList({"x", "y"}));
+}
+
+void tst_clsQMXlocalControl::untrustedFolderIsNotUsed_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("writable by every user") << "mode 0777" << "every user may write into it";
+    QTest::newRow("another user's") << "owner nobody" << "another user";
+    QTest::newRow("a link to another user's folder") << "link to nobody's" << "another user";
+    QTest::newRow("writable by a group of others") << "group users" << "the group";
+}
+
+void tst_clsQMXlocalControl::untrustedFolderIsNotUsed()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, reason);
+    const bool root = ::geteuid() == 0;
+    if (how != QLatin1String("mode 0777") && !root)
+        QSKIP("Giving a folder to another user needs root");
+
+    QString folder = m_dir->filePath(QStringLiteral("Hathergrove"));
+    if (how.startsWith(QLatin1String("link"))) {
+        const QString elsewhere = m_dir->filePath(QStringLiteral("elsewhere"));
+        QVERIFY(QDir().mkpath(elsewhere));
+        QVERIFY(QFile::link(elsewhere, folder));
+        folder = elsewhere;
+    } else {
+        QVERIFY(QDir().mkpath(folder));
+    }
+    const QByteArray native = QFile::encodeName(folder);
+    const passwd *nobody = ::getpwnam("nobody");
+    const group *users = ::getgrnam("users");
+    if (how == QLatin1String("mode 0777")) {
+        QCOMPARE(::chmod(native.constData(), 0777), 0);
+    } else if (how.contains(QLatin1String("nobody"))) {
+        QVERIFY(nobody);
+        QCOMPARE(::chown(native.constData(), nobody->pw_uid, nobody->pw_gid), 0);
+    } else {
+        QVERIFY(users);
+        QCOMPARE(::chown(native.constData(), ::geteuid(), users->gr_gid), 0);
+        QCOMPARE(::chmod(native.constData(), 0775), 0);
+    }
+    makeTransport(false);
+    writeFile(QStringLiteral("toQMX"), "{Evil}\n");
+    writeFile(QStringLiteral("fromQMX"), "left\n");
+    m_local->update();
+    QVERIFY(!m_local->isActive);
+    QCOMPARE(m_window->titles, QStringList{"Local link refused: the shared folder is not safe"});
+    QCOMPARE(m_window->notices.size(), 1);
+    QVERIFY2(m_window->notices.first().contains(reason), qPrintable(m_window->notices.first()));
+    QVERIFY(m_window->sent.isEmpty());
+    for (int round = 0; round < 3; ++round)
+        tick();
+    QVERIFY(m_window->received.isEmpty());
+    QCOMPARE(readFile(QStringLiteral("toQMX")), QByteArray("{Evil}\n"));
+    QCOMPARE(readFile(QStringLiteral("fromQMX")), QByteArray("left\n"));
+    QVERIFY(!m_local->writeClosingNotice());
+    QCOMPARE(readFile(QStringLiteral("fromQMX")), QByteArray("left\n"));
+    QCOMPARE(m_window->notices.size(), 1);
+
+    // Made safe again: the next activation uses it.
+    QCOMPARE(::chown(native.constData(), ::geteuid(), ::getegid()), 0);
+    QCOMPARE(::chmod(native.constData(), 0700), 0);
+    makeTransport(false);
+    m_local->update();
+    QVERIFY(m_local->isActive);
 }
 
 QTEST_GUILESS_MAIN(tst_clsQMXlocalControl)
