@@ -4,6 +4,7 @@
 #include "app/CommandLine.h"
 #include "app/FontWarmUp.h"
 #include "app/PanelStyle.h"
+#include "app/TerminationSignals.h"
 #include "panel/winMain.h"
 
 #include <QPalette>
@@ -120,7 +121,14 @@ int App::run(int &argc, char **argv, const std::function<void(winMain &)> &opene
     FontWarmUp fonts;
     App app(argc, argv);
     fonts.applicationReady();
+    // A signal before the window exists waits in the notifier until the loop runs.
+    TerminationSignals termination;
     const auto window = openMainWindow(commandLine.options());
+    QObject::connect(&termination, &TerminationSignals::received, window.get(), [&window] {
+        // The ordered closing, then the end, also when the code sheet is still open.
+        window->close();
+        QCoreApplication::quit();
+    });
     fonts.wait();
     if (opened)
         opened(*window);

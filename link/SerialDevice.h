@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "link/SerialOpenFailure.h"
 #include "link/SerialSettings.h"
 
 #include <QByteArray>
@@ -27,6 +28,8 @@ public:
     // The name given to the last open().
     virtual QString name() const = 0;
     virtual QString errorString() const = 0;
+    // Why the last open() failed, in words a user can act on.
+    virtual SerialOpenFailure openFailure() const { return {SerialOpenFailure::Kind::Other, errorString()}; }
 
     // Everything received and not yet read.
     virtual QByteArray readAll() = 0;

@@ -31,8 +31,10 @@ public:
     bool stalled = false;
     void drain();
 
-    // Names that open() refuses, as if missing or busy.
+    // Names that open() refuses, as if missing or busy, and why.
     QStringList refusedNames;
+    SerialOpenFailure refusal{SerialOpenFailure::Kind::Other, QStringLiteral("refused by the test")};
+    SerialOpenFailure openFailure() const override { return refusal; }
     // Every name given to open(), and the settings of the last one.
     QStringList openedNames;
     SerialSettings lastSettings;

@@ -30,6 +30,7 @@ bool SerialQtDevice::open(const QString &name, const SerialSettings &settings)
     close();
     m_name = name;
     m_error.clear();
+    m_failure = {};
     const QScopedValueRollback<bool> opening(m_opening, true);
 
     const qint32 rate = settings.baudRate();
@@ -41,8 +42,11 @@ bool SerialQtDevice::open(const QString &name, const SerialSettings &settings)
         return fail(QStringLiteral("1.5 stop bits cannot be set on this platform"));
 
     m_port.setPortName(name);
-    if (!m_port.open(QIODevice::ReadWrite))
+    if (!m_port.open(QIODevice::ReadWrite)) {
+        m_failure = SerialOpenFailure::explain(name, m_port.error() == QSerialPort::PermissionError,
+                                               m_port.errorString());
         return fail(m_port.errorString());
+    }
     if (!m_port.setBaudRate(rate))
         return fail(QStringLiteral("Setting %1 baud failed: %2").arg(rate).arg(m_port.errorString()));
     if (!m_port.setDataBits(QSerialPort::Data8))
@@ -70,6 +74,8 @@ bool SerialQtDevice::open(const QString &name, const SerialSettings &settings)
 bool SerialQtDevice::fail(const QString &what)
 {
     m_error = what;
+    if (m_failure.kind == SerialOpenFailure::Kind::None)
+        m_failure = {SerialOpenFailure::Kind::Other, what};
     if (m_port.isOpen())
         m_port.close();
     m_port.clearError();

@@ -21,6 +21,7 @@ public:
     bool isOpen() const override;
     QString name() const override;
     QString errorString() const override;
+    SerialOpenFailure openFailure() const override { return m_failure; }
     QByteArray readAll() override;
     bool write(const QByteArray &bytes) override;
     qint64 bytesPending() const override;
@@ -35,5 +36,6 @@ private:
     QSerialPort m_port;
     QString m_name;
     QString m_error;
+    SerialOpenFailure m_failure;
     bool m_opening = false;
 };

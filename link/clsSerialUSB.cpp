@@ -79,6 +79,11 @@ QString clsSerialUSB::errorString() const
     return m_device->errorString();
 }
 
+SerialOpenFailure clsSerialUSB::openFailure() const
+{
+    return m_device->openFailure();
+}
+
 bool clsSerialUSB::write(const QString &text)
 {
     if (!m_device->isOpen())
@@ -281,12 +286,15 @@ bool clsSerialUSB::takeAwaitedFrame()
 
 void clsSerialUSB::takeSingle()
 {
+    const qsizetype start = m_pos;
     const char character = m_buffer.at(m_pos++);
     if (QLatin1Char(character) == LinkProtocol::kProbe.at(0)) {
         while (m_pos < m_buffer.size() && m_buffer.at(m_pos) == character)
             ++m_pos;
     }
-    emit MessageReceived(QString(QLatin1Char(character)));
+    // Nearly always one byte, which the message itself says.
+    emit MessageReceived(QString(QLatin1Char(character)),
+                         m_pos - start > 1 ? m_buffer.sliced(start, m_pos - start) : QByteArray());
 }
 
 void clsSerialUSB::dropInput()

@@ -69,6 +69,7 @@ public:
     QString portName() const;
     SerialSettings settings() const;
     QString errorString() const;
+    SerialOpenFailure openFailure() const;
 
     // Queues the text, one byte per character, as one message and sends what
     // the port takes now, never waiting for it. False when the port is not open.
@@ -91,8 +92,9 @@ public slots:
     void rsuTimedOut();
 
 signals:
-    // A single-character message, for the panel.
-    void MessageReceived(const QString &message);
+    // A single-character message, for the panel, and the bytes it was cut
+    // from when they are more than its one byte (a run of "?" is one probe).
+    void MessageReceived(const QString &message, const QByteArray &bytes);
     // A brace frame, braces included.
     void Connected(const QString &frame);
     // A star frame, both markers included.

@@ -2,12 +2,19 @@
 #include "link/SerialPtyPair.h"
 #include "link/SerialQtDevice.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QSerialPort>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #ifdef Q_OS_LINUX
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 #endif
@@ -42,7 +49,9 @@ private slots:
     void opensWithSettingsAndCarriesBytes();
     void refusedSettingsFailTheOpening_data();
     void refusedSettingsFailTheOpening();
-    void busyOrMissingDeviceFails();
+    void openingSaysWhyItFailed_data();
+    void openingSaysWhyItFailed();
+    void permissionNamesTheDevicesGroup();
     void vanishedFarEndClosesThePortOnce();
 
 private:
@@ -135,19 +144,81 @@ void tst_SerialQtDevice::refusedSettingsFailTheOpening()
              qPrintable(other.errorString()));
 }
 
-void tst_SerialQtDevice::busyOrMissingDeviceFails()
+void tst_SerialQtDevice::openingSaysWhyItFailed_data()
 {
-    const SerialSettings settings(8, QSerialPort::NoParity, QSerialPort::OneStop);
-    SerialQtDevice first;
-    QVERIFY(first.open(m_pair->pathA(), settings));
-    SerialQtDevice second;
-    QVERIFY(!second.open(m_pair->pathA(), settings));
-    QVERIFY(!second.errorString().isEmpty());
-    QVERIFY(first.isOpen());
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("reason");
+    using Kind = SerialOpenFailure::Kind;
+    QTest::newRow("held by another opener") << "busy" << int(Kind::InUse) << "in use by";
+    QTest::newRow("missing") << "missing" << int(Kind::NotFound) << "no such device";
+    QTest::newRow("a regular file") << "file" << int(Kind::NotSerial) << "not a serial device";
+    QTest::newRow("a folder") << "folder" << int(Kind::NotSerial) << "folder";
+    QTest::newRow("a device that is no serial port") << "/dev/null" << int(Kind::NotSerial) << "not a serial one";
+    QTest::newRow("a path too long to be locked") << "long" << int(Kind::Other) << "too long";
+}
 
-    SerialQtDevice missing;
-    QVERIFY(!missing.open(m_pair->pathA() + QStringLiteral("-missing"), settings));
-    QVERIFY(!missing.errorString().isEmpty());
+// Qt says "permission error" for a busy port and a long path alike; the user
+// is told which it is, and a busy port is not taken for a broken one.
+void tst_SerialQtDevice::openingSaysWhyItFailed()
+{
+    QFETCH(QString, what);
+    QFETCH(int, kind);
+    QFETCH(QString, reason);
+    const SerialSettings settings(8, QSerialPort::NoParity, QSerialPort::OneStop);
+    QTemporaryDir folder;
+    QString path = what;
+    SerialQtDevice first;
+    if (what == QLatin1String("busy")) {
+        QVERIFY(first.open(m_pair->pathA(), settings));
+        path = m_pair->pathA();
+    } else if (what == QLatin1String("missing")) {
+        path = m_pair->pathA() + QStringLiteral("-missing");
+    } else if (what == QLatin1String("file")) {
+        path = folder.filePath(QStringLiteral("plain"));
+        QFile plain(path);
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+    } else if (what == QLatin1String("folder")) {
+        path = folder.path();
+    } else if (what == QLatin1String("long")) {
+        // A real pseudo-terminal behind a path of 295 characters.
+        const QString deep = folder.filePath(QString(150, u'd'));
+        QVERIFY(QDir().mkpath(deep));
+        path = deep + QLatin1Char('/') + QString(295 - deep.size() - 1, u'x');
+        QVERIFY(QFile::link(QFileInfo(m_pair->pathA()).symLinkTarget(), path));
+        QCOMPARE(path.size(), 295);
+    }
+    SerialQtDevice device;
+    QVERIFY(!device.open(path, settings));
+    QVERIFY(!device.isOpen());
+    QCOMPARE(int(device.openFailure().kind), kind);
+    QVERIFY2(device.openFailure().reason.contains(reason), qPrintable(device.openFailure().reason));
+    if (what == QLatin1String("busy")) {
+        // Named with its holder: this very test.
+        QVERIFY2(device.openFailure().reason.contains(QString::number(QCoreApplication::applicationPid())),
+                 qPrintable(device.openFailure().reason));
+        QVERIFY(first.isOpen());
+    }
+}
+
+// A device the user may not open names the group that may, and how to join it.
+void tst_SerialQtDevice::permissionNamesTheDevicesGroup()
+{
+    // A character device of the group dialout, as serial adapters are.
+    const group *dialout = ::getgrnam("dialout");
+    if (!dialout || ::getegid() == dialout->gr_gid)
+        QSKIP("No group dialout to try, or the user's own");
+    QTemporaryDir folder;
+    const QString node = folder.filePath(QStringLiteral("ttyUSB9"));
+    const QByteArray native = QFile::encodeName(node);
+    if (::mknod(native.constData(), S_IFCHR | 0660, makedev(1, 3)) != 0 ||
+        ::chown(native.constData(), ::geteuid(), dialout->gr_gid) != 0)
+        QSKIP("Device nodes cannot be made here");
+    const SerialOpenFailure failure = SerialOpenFailure::explain(node, true, QStringLiteral("Permission denied"));
+    QCOMPARE(int(failure.kind), int(SerialOpenFailure::Kind::Permission));
+    QVERIFY2(failure.reason.contains(QStringLiteral("the group dialout")), qPrintable(failure.reason));
+    QVERIFY2(failure.reason.contains(QStringLiteral("usermod -aG dialout")) || failure.reason.contains(QStringLiteral("log out")),
+             qPrintable(failure.reason));
 }
 
 void tst_SerialQtDevice::vanishedFarEndClosesThePortOnce()

@@ -18,6 +18,12 @@ QString single(QChar character)
     return QStringLiteral("single ") + character;
 }
 
+// A probe cut from a run of "?": the run's bytes go with it.
+QString probeRun(int length)
+{
+    return QStringLiteral("single ? from %1 bytes").arg(length);
+}
+
 QString brace(const QString &frame)
 {
     return QStringLiteral("brace ") + frame;
@@ -49,8 +55,11 @@ struct Rig
     Rig()
     {
         serial.setClock([this] { return now; });
-        QObject::connect(&serial, &clsSerialUSB::MessageReceived,
-                         [this](const QString &message) { events << single(message.at(0)); });
+        QObject::connect(&serial, &clsSerialUSB::MessageReceived, [this](const QString &message, const QByteArray &bytes) {
+            // The bytes come along only when they are more than the message's own byte.
+            events << (bytes.isEmpty() ? single(message.at(0)) : probeRun(int(bytes.size())));
+            QVERIFY(bytes.isEmpty() || bytes == QByteArray(bytes.size(), '?'));
+        });
         QObject::connect(&serial, &clsSerialUSB::Connected, [this](const QString &frame) { events << brace(frame); });
         QObject::connect(&serial, &clsSerialUSB::MultibyteStringReceived,
                          [this](const QString &frame) { events << star(frame); });
@@ -104,8 +113,9 @@ void tst_clsSerialUSB::cutsMessages_data()
 
     const QString b3(QChar(0xB3));
     QTest::newRow("every single in one notification") << QList<QByteArray>{"qh7"} << singles("qh7");
-    QTest::newRow("a run of probes counts once") << QList<QByteArray>{"???a?"} << singles("?a?");
-    QTest::newRow("probes in separate notifications") << QList<QByteArray>{"??", "?"} << singles("??");
+    QTest::newRow("a run of probes counts once, with all its bytes")
+        << QList<QByteArray>{"???a?"} << QStringList{probeRun(3), single('a'), single('?')};
+    QTest::newRow("probes in separate notifications") << QList<QByteArray>{"??", "?"} << QStringList{probeRun(2), single('?')};
     QTest::newRow("brace frame taken at once") << QList<QByteArray>{"{Sellamoor}"} << QStringList{brace("{Sellamoor}")};
     QTest::newRow("brace frame among singles")
         << QList<QByteArray>{"q{HiFi 2}h"} << QStringList{single('q'), brace("{HiFi 2}"), single('h')};
@@ -127,7 +137,8 @@ void tst_clsSerialUSB::cutsMessages_data()
     QTest::newRow("a frame after a stray brace gave way")
         << QList<QByteArray>{"{q", kWaitOver, "{HiFi}"} << QStringList{single('{'), single('q'), brace("{HiFi}")};
     QTest::newRow("unfinished star frame gives way") << QList<QByteArray>{"* ab", kWaitOver} << singles("* ab");
-    QTest::newRow("probe run behind a stray brace") << QList<QByteArray>{"{??", kWaitOver} << singles("{?");
+    QTest::newRow("probe run behind a stray brace")
+        << QList<QByteArray>{"{??", kWaitOver} << QStringList{single('{'), probeRun(2)};
     QTest::newRow("frame completed after the wait is cut as singles")
         << QList<QByteArray>{"{a", kWaitOver, "}"} << singles("{a}");
     QTest::newRow("wait over with no frame awaited") << QList<QByteArray>{"q", kWaitOver, "h"} << singles("qh");
