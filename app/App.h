@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "app/StartOptions.h"
+#include "core/StartOptions.h"
+#include "base/Version.h"
 
 #include <QApplication>
 #include <functional>
@@ -15,17 +16,8 @@ class App : public QApplication
 {
     Q_OBJECT
 public:
-    struct Version {
-        // All of it comes from the build's one version (CMakeLists.txt).
-        static constexpr int major = MARQUELLE_VERSION_MAJOR;
-        static constexpr int minor = MARQUELLE_VERSION_MINOR;
-        static constexpr int patch = MARQUELLE_VERSION_PATCH;
-        static constexpr int releaseStage = MARQUELLE_RELEASE_STAGE; // 0 development, 1 alpha, 2 beta, 3 final
-        static constexpr int nonRelease = MARQUELLE_VERSION_NONRELEASE;
-        static constexpr const char *shortText = MARQUELLE_VERSION_TEXT;
-        static constexpr const char *longText =
-            "Marquelle " MARQUELLE_VERSION_TEXT ", a cabinet panel for testing bingo machine controllers";
-    };
+    // The version data, kept with the build's one version.
+    using Version = ::Version;
 
     // Must run before the application object exists: keeps the desktop's dark
     // theme from reaching the panel.

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "app/StartOptions.h"
+#include "core/StartOptions.h"
 
 #include <QCommandLineParser>
 #include <QString>

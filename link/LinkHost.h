@@ -3,9 +3,17 @@
 
 #include <QString>
 
-// What the transports need of the main window: its single exit for commands,
-// its single entry for messages, its title, which is the link's only status
-// line, and the traffic list's notice rows.
+// What the local link tells of itself, for the title.
+enum class LocalLinkState {
+    Ready,      // active, waiting for the other program
+    Active,     // a file of the other program was taken up
+    OtherPanel, // another panel of this user has the shared folder
+    Untrusted,  // the shared folder is not safe to use
+};
+
+// What the transports need of the panel: its single exit for commands, its
+// single entry for messages, the link's state for the title, which is the
+// link's only status line, and the traffic list's notice rows.
 class LinkHost
 {
 public:
@@ -15,7 +23,7 @@ public:
     // A line of the exchange file that is not UTF-8, read one character a
     // byte: the list keeps its bytes as they were in the file.
     virtual void handleReceivedBytes(const QString &message) { handleReceived(message); }
-    virtual void setLinkTitle(const QString &title) = 0;
+    virtual void localLinkState(LocalLinkState state) = 0;
     // Something the link did on its own (messages dropped, a file refused):
     // one notice row in the traffic list, never taken for a message.
     virtual void notice(const QString &text) = 0;

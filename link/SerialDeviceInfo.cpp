@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "link/SerialDeviceInfo.h"
 
-#include "app/NativeLineEnd.h"
+#include "base/NativeLineEnd.h"
 
 QString SerialDeviceInfo::tooltip() const
 {

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "link/clsQMXlocalControl.h"
 
-#include "app/NativeLineEnd.h"
-#include "app/UserFolders.h"
+#include "base/NativeLineEnd.h"
+#include "base/UserFolders.h"
 #include "link/ExchangeFile.h"
 #include "link/FolderWatch.h"
 #include "link/LinkHost.h"
@@ -79,23 +79,26 @@ void prepareWriterProbe(QFile &file)
 class clsQMXlocalControl::TickClock
 {
 public:
-    TickClock() { m_clock.start(); }
+    explicit TickClock(const NanoClock &clock) : m_clock(clock), m_start(clock()) {}
 
     template<typename Call>
     void host(Call call)
     {
-        const qint64 before = m_clock.nsecsElapsed();
+        const qint64 before = elapsed();
         call();
-        m_last = m_clock.nsecsElapsed();
+        m_last = elapsed();
         m_host += m_last - before;
     }
     // As of the end of the last call, or now.
     std::chrono::nanoseconds total() const { return std::chrono::nanoseconds(m_last); }
     std::chrono::nanoseconds own() const { return std::chrono::nanoseconds(m_last - m_host); }
-    void now() { m_last = m_clock.nsecsElapsed(); }
+    void now() { m_last = elapsed(); }
 
 private:
-    QElapsedTimer m_clock;
+    qint64 elapsed() const { return m_clock() - m_start; }
+
+    const NanoClock &m_clock;
+    const qint64 m_start;
     qint64 m_last = 0;
     qint64 m_host = 0;
 };
@@ -110,6 +113,7 @@ clsQMXlocalControl::clsQMXlocalControl(Pelvoran &link, LinkHost &host, const QSt
     auto started = std::make_shared<QElapsedTimer>();
     started->start();
     m_clock = [started] { return started->elapsed(); };
+    m_tickClock = [started] { return started->nsecsElapsed(); };
 
     m_link.HGVfolder = UserFolders::exchangeFolder(applicationDataFolder);
     m_folder.setPath(m_link.HGVfolder);
@@ -190,18 +194,18 @@ void clsQMXlocalControl::update()
     if (isActive)
         return;
     if (!takeLock()) {
-        m_host.setLinkTitle(kTitleOtherPanel);
+        m_host.localLinkState(LocalLinkState::OtherPanel);
         return;
     }
     if (!folderTrusted()) {
-        m_host.setLinkTitle(kTitleUntrusted);
+        m_host.localLinkState(LocalLinkState::Untrusted);
         return;
     }
 
     timSyncLocalCommands.start();
     m_watch->watch(m_link.HGVfolder);
     isActive = true;
-    m_host.setLinkTitle(kTitleReady);
+    m_host.localLinkState(LocalLinkState::Ready);
     if (commandsToSend.isEmpty() || m_probeMemory != LinkProtocol::kProbe) {
         m_host.send(LinkProtocol::kProbe);
         m_probeMemory = LinkProtocol::kProbe;
@@ -230,13 +234,13 @@ clsQMXlocalControl::TickResult clsQMXlocalControl::timWatchdog()
     if (!m_lock || m_ticking)
         return TickResult::Completed;
     m_ticking = true;
-    TickClock clock;
+    TickClock clock(m_tickClock);
     TickResult result = TickResult::IncomingFailed;
     if (!folderTrusted()) {
         // Made unsafe while the link ran: nothing more goes out on it.
         if (isActive) {
             isActive = false;
-            m_host.setLinkTitle(kTitleUntrusted);
+            m_host.localLinkState(LocalLinkState::Untrusted);
         }
     } else {
         m_watch->watch(m_link.HGVfolder);
@@ -339,7 +343,7 @@ bool clsQMXlocalControl::exchangeIncoming(TickClock &clock)
                 tookToQMX = true;
                 [[fallthrough]];
             case Opening::Opened:
-                clock.host([this] { m_host.setLinkTitle(kTitleActive); });
+                clock.host([this] { m_host.localLinkState(LocalLinkState::Active); });
                 continue;
             case Opening::NoFile:
                 return true;

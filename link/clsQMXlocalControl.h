@@ -61,13 +61,6 @@ public:
     // "toQMX" waits behind it, is named once in a notice row.
     static constexpr std::chrono::seconds kHeldOpenNotice{5};
 
-    static inline const QString kTitleReady = QStringLiteral("Ready for local communication");
-    static inline const QString kTitleActive = QStringLiteral("Active local connection");
-    static inline const QString kTitleClosed = QStringLiteral("Local connection closed");
-    static inline const QString kTitleOtherPanel =
-        QStringLiteral("Another panel of this user has the local link");
-    static inline const QString kTitleUntrusted = QStringLiteral("Local link refused: the shared folder is not safe");
-
     // The exchange files in the shared folder: the other program writes
     // "toQMX", which the panel renames to "tmpToQMX" to read it; the panel
     // appends its own messages to "fromQMX".
@@ -83,6 +76,8 @@ public:
 
     // A monotonic clock in milliseconds: when a file last grew; tests replace it.
     using Clock = std::function<qint64()>;
+    // A monotonic clock in nanoseconds: the tick's budgets; tests replace it.
+    using NanoClock = std::function<qint64()>;
 
     // applicationDataFolder is the per-user folder that holds "Hathergrove";
     // the transport never creates "Hathergrove" itself, the other program owns
@@ -135,6 +130,7 @@ public:
     // Tests shorten the slice to see a file handed over across several ticks.
     void setSliceBudget(std::chrono::milliseconds budget) { m_sliceBudget = budget; }
     void setClock(Clock clock) { m_clock = std::move(clock); }
+    void setTickClock(NanoClock clock) { m_tickClock = std::move(clock); }
 
     // What the last tick cost: its whole time, and the part the transport
     // spent itself, without the panel's handling of the messages.
@@ -192,6 +188,7 @@ private:
     QString m_probeMemory;
     std::chrono::milliseconds m_sliceBudget = kSliceBudget;
     Clock m_clock;
+    NanoClock m_tickClock;
     FolderWatch *m_watch = nullptr;
     bool m_promptPending = false;
     bool m_ticking = false;

@@ -46,7 +46,7 @@ QString PrefDictionary::signature(const PrefValue &key) {
         return QLatin1Char('d') + QString::number(key.toDateTime().toMSecsSinceEpoch()) +
                (key.toDateTime().isValid() ? QString() : QStringLiteral("-"));
     case PrefValue::Type::Colour:
-        return QLatin1Char('c') + QString::number(key.toColour().rgba(), 16);
+        return QLatin1Char('c') + QString::number(key.toColour().argb, 16);
     case PrefValue::Type::Bytes:
         // Byte for byte: read as text, different invalid sequences would look alike.
         return QLatin1Char('b') + QString::fromLatin1(key.toBytes().toHex());

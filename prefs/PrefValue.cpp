@@ -16,7 +16,7 @@ PrefValue::PrefValue(const PrefDictionaryPtr &value) : m_value(value) {}
 PrefValue::PrefValue(const PrefListPtr &value) : m_value(value) {}
 PrefValue::PrefValue(const QByteArray &value) : m_value(value) {}
 PrefValue::PrefValue(const QFileInfo &value) : m_value(value) {}
-PrefValue::PrefValue(const QColor &value) : m_value(value) {}
+PrefValue::PrefValue(const PrefColour &value) : m_value(value) {}
 
 PrefValue PrefValue::fromObject(const std::shared_ptr<const void> &object) {
     PrefValue value;
@@ -107,10 +107,14 @@ QFileInfo PrefValue::toFile() const {
     return {};
 }
 
-QColor PrefValue::toColour() const {
-    if (const QColor *c = std::get_if<QColor>(&m_value))
+PrefColour PrefValue::toColour() const {
+    if (const PrefColour *c = std::get_if<PrefColour>(&m_value))
         return *c;
     return {};
+}
+
+QString PrefColour::name() const {
+    return QStringLiteral("#%1").arg(argb & 0xFFFFFFu, 6, 16, QLatin1Char('0')).toUpper();
 }
 
 PrefDictionaryPtr PrefValue::toDictionary() const {
@@ -156,7 +160,7 @@ QString PrefValue::keyText() const {
     case Type::File:
         return toFile().absoluteFilePath();
     case Type::Colour:
-        return toColour().name(QColor::HexRgb).toUpper();
+        return toColour().name();
     case Type::Dictionary:
     case Type::List:
     case Type::Object:
@@ -178,8 +182,7 @@ bool PrefValue::operator==(const PrefValue &other) const {
     case Type::File:
         return toFile().absoluteFilePath() == other.toFile().absoluteFilePath();
     case Type::Colour:
-        // The colour itself, however it was specified (RGB, HSV...).
-        return toColour().rgba() == other.toColour().rgba();
+        return toColour() == other.toColour();
     default:
         return m_value == other.m_value;
     }

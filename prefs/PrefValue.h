@@ -2,7 +2,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QColor>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QString>
@@ -12,6 +11,16 @@
 
 class PrefDictionary;
 class PrefList;
+
+// A colour of the dictionary, as 0xAARRGGBB: the preferences keep colours
+// without needing a drawing library.
+struct PrefColour
+{
+    quint32 argb = 0xFF000000u;
+    bool operator==(const PrefColour &other) const { return argb == other.argb; }
+    // "#RRGGBB", upper case.
+    QString name() const;
+};
 using PrefDictionaryPtr = std::shared_ptr<PrefDictionary>;
 using PrefListPtr = std::shared_ptr<PrefList>;
 
@@ -64,7 +73,7 @@ public:
     PrefValue(const PrefListPtr &value);
     PrefValue(const QByteArray &value);
     PrefValue(const QFileInfo &value);
-    PrefValue(const QColor &value);
+    PrefValue(const PrefColour &value);
     // Any other object: kept, compared by identity, written as an empty value.
     static PrefValue fromObject(const std::shared_ptr<const void> &object);
 
@@ -80,7 +89,7 @@ public:
     QString toString() const;
     QByteArray toBytes() const;
     QFileInfo toFile() const;
-    QColor toColour() const;
+    PrefColour toColour() const;
     PrefDictionaryPtr toDictionary() const;
     PrefListPtr toList() const;
     // Identity of a dictionary, list or other object; null for plain values.
@@ -99,6 +108,6 @@ private:
         bool operator==(const Object &other) const { return pointer == other.pointer; }
     };
     std::variant<std::monostate, bool, qint32, qint64, float, double, QDateTime, QString, PrefDictionaryPtr,
-                 PrefListPtr, QByteArray, QFileInfo, QColor, Object>
+                 PrefListPtr, QByteArray, QFileInfo, PrefColour, Object>
         m_value;
 };

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "prefs/XMLDictionary.h"
 
-#include "app/NativeLineEnd.h"
+#include "base/NativeLineEnd.h"
 
 #include "prefs/PrefList.h"
 
@@ -182,7 +182,7 @@ QDomElement XMLDictionary::valueElement(QDomDocument &document, const PrefValue 
         if (plist)
             return element(empty);
         return element(QStringLiteral("color"),
-                       QLatin1Char('#') + QString::number(value.toColour().rgb() & 0xFFFFFFu, 16).toUpper());
+                       QLatin1Char('#') + QString::number(value.toColour().argb & 0xFFFFFFu, 16).toUpper());
     case PrefValue::Type::Nil:
     case PrefValue::Type::Object:
         break;
@@ -439,7 +439,7 @@ std::optional<PrefValue> XMLDictionary::valueOf(const QDomElement &child, const 
                 break;
             rgb = (rgb << 4) | quint32(digit);
         }
-        return PrefValue(QColor::fromRgb(rgb | 0xFF000000u));
+        return PrefValue(PrefColour{(rgb & 0xFFFFFFu) | 0xFF000000u});
     }
     return std::nullopt;
 }

@@ -1,18 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "prefs/XMLPreferences.h"
 
-#include "app/NativeLineEnd.h"
-#include "app/UserFolders.h"
+#include "base/NativeLineEnd.h"
+#include "base/UserFolders.h"
 #include "prefs/XMLDictionary.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QMessageBox>
-#include <QScreen>
-#include <QWidget>
 
 #include <algorithm>
 
@@ -27,62 +23,13 @@ const QString kLeft = QStringLiteral("_WindowLeft");
 const QString kWidth = QStringLiteral("_WindowWidth");
 const QString kHeight = QStringLiteral("_WindowHeight");
 
-// The screen that shows most of a place; the main screen when none shows it.
-const QScreen *screenFor(const QRect &place) {
-    const QScreen *best = QGuiApplication::primaryScreen();
-    qint64 bestArea = 0;
-    for (const QScreen *screen : QGuiApplication::screens()) {
-        const QRect shown = screen->geometry().intersected(place);
-        const qint64 area = qint64(shown.width()) * shown.height();
-        if (!shown.isEmpty() && area > bestArea) {
-            best = screen;
-            bestArea = area;
-        }
-    }
-    return best;
-}
-
-// A window larger than the screen it is on would put its title bar and frame
-// out of reach: it gets at most the screen's available size, and resize()
-// keeps it within the window's own limits.
-void fitToScreen(QWidget *window) {
-    const QScreen *screen = screenFor(QRect(window->pos(), window->size()));
-    if (!screen)
-        return;
-    // The frame, once the window has one, needs its room too.
-    const QSize frame = window->frameGeometry().size() - window->size();
-    window->resize(window->size().boundedTo(screen->availableGeometry().size() - frame));
-}
-
-// A window whose place lies on no screen at all goes back to the main screen
-// at its size; applying it unchanged would leave the user with no window.
-void bringOntoScreen(QWidget *window) {
-    const QList<QScreen *> screens = QGuiApplication::screens();
-    if (screens.isEmpty())
-        return;
-    const QRect place(window->pos(), window->size());
-    for (const QScreen *screen : screens) {
-        if (screen->geometry().intersects(place))
-            return;
-    }
-    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-    QRect centred(QPoint(), window->size());
-    centred.moveCenter(available.center());
-    window->move(qMax(centred.left(), available.left()), qMax(centred.top(), available.top()));
-}
-
 } // namespace
 
+// Until the program gives its dialogs, messages go to the debug output, no
+// question is asked and no key is held.
 XMLPreferences::XMLPreferences()
-    : m_releaseStage(MARQUELLE_RELEASE_STAGE), m_showMessage([](const QString &text) {
-          QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok);
-          box.exec();
-      }),
-      m_askQuestion([](const QString &text) {
-          return QMessageBox::question(nullptr, QGuiApplication::applicationDisplayName(), text,
-                                       QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
-      }),
-      m_shiftHeld([] { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier); }) {}
+    : m_releaseStage(MARQUELLE_RELEASE_STAGE), m_showMessage([](const QString &text) { qWarning("%s", qPrintable(text)); }),
+      m_askQuestion([](const QString &) { return false; }), m_shiftHeld([] { return false; }) {}
 
 QString XMLPreferences::defaultFileName() {
     const QString executable = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
@@ -201,34 +148,27 @@ void XMLPreferences::SetPrefBoolean(const QString &key, bool value) {
     m_prefs->insert(key, value);
 }
 
-void XMLPreferences::GetPrefWindow(const QString &key, QWidget *window) {
-    if (NotInitialized() || !m_prefs->hasKey(key) || !RightType(key, PrefDictionary::create()) || !window)
-        return;
+std::optional<XMLPreferences::WindowPlace> XMLPreferences::GetPrefPlace(const QString &key) {
+    if (NotInitialized() || !m_prefs->hasKey(key) || !RightType(key, PrefDictionary::create()))
+        return std::nullopt;
     // An entry that is some other object, or that lacks a value, gives what
     // it has: the missing values are skipped.
     const PrefDictionaryPtr geometry = m_prefs->value(key).toDictionary();
     if (!geometry)
-        return;
-    const auto apply = [&](const QString &suffix, const std::function<void(int)> &set) {
+        return std::nullopt;
+    const auto read = [&](const QString &suffix) -> std::optional<int> {
         const PrefValue v = geometry->value(key + suffix);
-        if (v.isInteger())
-            set(int(std::clamp<qint64>(v.toInt64(), -1000000, 1000000)));
+        if (!v.isInteger())
+            return std::nullopt;
+        return int(std::clamp<qint64>(v.toInt64(), -1000000, 1000000));
     };
-    // Position and size are restored by the same means Qt reports them by
-    // (pos() with move(), size() with resize()), so a restart under a
-    // window manager does not creep by the title bar.
-    apply(kTop, [window](int top) { window->move(window->pos().x(), top); });
-    apply(kLeft, [window](int left) { window->move(left, window->pos().y()); });
-    apply(kWidth, [window](int width) { window->resize(width, window->height()); });
-    apply(kHeight, [window](int height) { window->resize(window->width(), height); });
-    fitToScreen(window);
-    bringOntoScreen(window);
+    return WindowPlace{read(kTop), read(kLeft), read(kWidth), read(kHeight)};
 }
 
-void XMLPreferences::SetPrefWindow(const QString &key, QWidget *window) {
+void XMLPreferences::SetPrefPlace(const QString &key, const std::optional<QRect> &place) {
     if (NotInitialized())
         return;
-    if (!window) {
+    if (!place) {
         showPreRelease(QStringLiteral("Error!") + nativeLineEnd() + nativeLineEnd() +
                        QStringLiteral("A NIL Window was passed to the Preferences!"));
         return;
@@ -244,10 +184,10 @@ void XMLPreferences::SetPrefWindow(const QString &key, QWidget *window) {
         m_prefs->remove(key);
     }
     const PrefDictionaryPtr geometry = PrefDictionary::create();
-    geometry->insert(key + kTop, qint64(window->pos().y()));
-    geometry->insert(key + kLeft, qint64(window->pos().x()));
-    geometry->insert(key + kWidth, qint64(window->width()));
-    geometry->insert(key + kHeight, qint64(window->height()));
+    geometry->insert(key + kTop, qint64(place->y()));
+    geometry->insert(key + kLeft, qint64(place->x()));
+    geometry->insert(key + kWidth, qint64(place->width()));
+    geometry->insert(key + kHeight, qint64(place->height()));
     m_prefs->insert(key, geometry);
 }
 

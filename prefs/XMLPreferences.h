@@ -4,11 +4,11 @@
 #include "prefs/PrefDictionary.h"
 #include "prefs/PrefValue.h"
 
+#include <QRect>
 #include <QString>
 
 #include <functional>
-
-class QWidget;
+#include <optional>
 
 // The user's settings between runs: string, integer and Boolean values and
 // window geometries under string keys, kept in one dictionary and saved to
@@ -36,8 +36,16 @@ public:
     void SetPrefString(const QString &key, const QString &value);
     void SetPrefInteger(const QString &key, qint64 value);
     void SetPrefBoolean(const QString &key, bool value);
-    void GetPrefWindow(const QString &key, QWidget *window);
-    void SetPrefWindow(const QString &key, QWidget *window);
+    // A window's place as stored under a key: what the entry holds of its
+    // top, left, width and height; none when the key holds no window entry.
+    // The windows' own GetPrefWindow and SetPrefWindow (WindowPrefs) are made
+    // of these.
+    struct WindowPlace {
+        std::optional<int> top, left, width, height;
+    };
+    std::optional<WindowPlace> GetPrefPlace(const QString &key);
+    // No place: a window that does not exist, reported as such.
+    void SetPrefPlace(const QString &key, const std::optional<QRect> &place);
     void WritePrefFile();
 
     bool NotInitialized();
@@ -47,7 +55,8 @@ public:
     // The build's stage by default; the diagnostic messages show below Final.
     int releaseStage() const { return m_releaseStage; }
     void setReleaseStage(int stage) { m_releaseStage = stage; }
-    // Qt's message box, Yes/No question and keyboard state by default.
+    // The program's dialogs and keyboard state (WindowPrefs::attachDialogs);
+    // without them messages go to the debug output and nothing is asked.
     void setMessageFunction(MessageFunction show) { m_showMessage = std::move(show); }
     void setQuestionFunction(QuestionFunction ask) { m_askQuestion = std::move(ask); }
     void setShiftFunction(ShiftFunction shiftHeld) { m_shiftHeld = std::move(shiftHeld); }

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "windows/winAbout.h"
 
-#include "app/App.h"
-#include "app/MenuAccess.h"
-#include "panel/PanelRectangle.h"
+#include "base/Version.h"
+#include "windows/MenuAccess.h"
+#include "widgets/PanelRectangle.h"
 #include "windows/Pictures.h"
 #include "windows/WebPages.h"
 
@@ -93,7 +93,7 @@ QString winAbout::websiteCaption(const QUrl &website)
 
 QString winAbout::appNameText()
 {
-    return QStringLiteral("Marquelle ") + QString::fromLatin1(App::Version::shortText);
+    return QStringLiteral("Marquelle ") + QString::fromLatin1(Version::shortText);
 }
 
 void winAbout::setAboutMark(bool on)

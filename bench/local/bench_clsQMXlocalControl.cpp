@@ -4,6 +4,7 @@
 // probes) and measures until every echo is in "fromQMX". Two ways: ticks run
 // back to back (the transport's own cost) and ticks driven by the real timer
 // from the moment the file appears (what the other program sees).
+#include "core/PanelSession.h"
 #include "link/LinkHost.h"
 #include "link/LinkProtocol.h"
 #include "link/Pelvoran.h"
@@ -26,10 +27,16 @@ constexpr int kMessages = 100000;
 constexpr int kRuns = 5;
 constexpr double kGoal = 200000.0;
 
+// The transport's host without a traffic list: the panel's own session
+// answers, and the echo rule of the router, so that only the transport and
+// the panel's response are measured.
 class PanelLike : public LinkHost
 {
 public:
-    explicit PanelLike(Pelvoran &link) : m_link(link) {}
+    explicit PanelLike(Pelvoran &link) : m_link(link)
+    {
+        QObject::connect(&m_session, &PanelSession::answer, &m_session, [this](const QString &c) { send(c); });
+    }
 
     void send(const QString &command) override
     {
@@ -41,26 +48,20 @@ public:
     void handleReceived(const QString &message) override
     {
         ++received;
-        if (LinkProtocol::isIdentityToken(message)) {
-            connectedTo = message;
-        } else if (LinkProtocol::sameText(message, LinkProtocol::kProbe)) {
-            send(LinkProtocol::kOwnToken);
-            if (connectedTo.isEmpty())
-                send(LinkProtocol::kProbe);
-        }
+        m_session.interpret(message);
         clsQMXlocalControl *local = m_link.QMXlocalControl.get();
         if (local && local->isActive && LinkProtocol::isEchoed(message))
             local->commandsToSend.append(message);
     }
 
-    void setLinkTitle(const QString &) override {}
+    void localLinkState(LocalLinkState) override {}
     void notice(const QString &) override {}
 
     int received = 0;
-    QString connectedTo;
 
 private:
     Pelvoran &m_link;
+    PanelSession m_session;
 };
 
 QByteArray incomingFile()

@@ -13,7 +13,7 @@
 // The traffic list is cleared every million rows, so that its rows (the
 // traffic list's own concern) stay out of the memory figure.
 #include "app/App.h"
-#include "app/UserFolders.h"
+#include "base/UserFolders.h"
 #include "bench/traffic/TrafficBench.h"
 #include "link/clsQMXlocalControl.h"
 #include "traffic/TrafficModel.h"
@@ -122,7 +122,7 @@ std::unique_ptr<winMain> openWindow()
     auto window = App::openMainWindow();
     if (!QTest::qWaitForWindowExposed(window.get()))
         std::fprintf(stderr, "the window was not shown\n");
-    window->link().QMXlocalControl->update();
+    window->core().router().link().QMXlocalControl->update();
     return window;
 }
 
@@ -144,7 +144,7 @@ double percentile(std::vector<double> values, double p)
 bool takeUpLargeFile()
 {
     auto window = openWindow();
-    clsQMXlocalControl &local = *window->link().QMXlocalControl;
+    clsQMXlocalControl &local = *window->core().router().link().QMXlocalControl;
     TrafficModel &traffic = *window->trafficModel();
     QTest::qWait(200);
     QFile::remove(exchange(clsQMXlocalControl::kFromQMX));

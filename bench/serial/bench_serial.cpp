@@ -3,9 +3,9 @@
 // thread of its own with blocking reads and writes, as a controller would on
 // the other end of the line; the receiver runs on the event loop as in the
 // program.
-#include "bench/PtyPeer.h"
+#include "tests/support/PtyPeer.h"
 #include "link/Pelvoran.h"
-#include "link/SerialPtyPair.h"
+#include "tests/support/SerialPtyPair.h"
 #include "link/clsSerialUSB.h"
 
 #include <QCoreApplication>
@@ -27,8 +27,6 @@
 
 namespace {
 
-using PtyPeer::openPeer;
-using PtyPeer::writeAll;
 
 using Clock = std::chrono::steady_clock;
 
@@ -103,7 +101,7 @@ int main(int argc, char **argv)
         return 2;
     }
     link.serialDeviceInitialized = true;
-    const int peer = openPeer(pair.pathB());
+    const int peer = PtyPeer::openFd(pair.pathB());
     if (peer < 0) {
         std::fprintf(stderr, "Opening the peer's end failed\n");
         return 2;
@@ -137,7 +135,7 @@ int main(int argc, char **argv)
         QByteArray got(answer.size(), '\0');
         for (int round = 0; round < kProbeRounds; ++round) {
             const auto start = Clock::now();
-            if (!writeAll(peer, "?", 1) || !readExactly(peer, got.data(), size_t(got.size())) || got != answer) {
+            if (!PtyPeer::writeFd(peer, "?", 1) || !readExactly(peer, got.data(), size_t(got.size())) || got != answer) {
                 probesFailed = true;
                 break;
             }
@@ -168,7 +166,7 @@ int main(int argc, char **argv)
     Clock::time_point floodLastWrite;
     std::thread flooder([&] {
         floodStart = Clock::now();
-        writeAll(peer, flood.constData(), size_t(flood.size()));
+        PtyPeer::writeFd(peer, flood.constData(), size_t(flood.size()));
         floodLastWrite = Clock::now();
         floodWritten = true;
     });

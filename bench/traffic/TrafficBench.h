@@ -3,7 +3,7 @@
 // What the traffic benchmarks share: the line's peer writing a steady stream
 // or a flood, the event loop's lag, the process's CPU time and memory.
 
-#include "bench/PtyPeer.h"
+#include "tests/support/PtyPeer.h"
 
 #include <QByteArray>
 #include <QCommandLineParser>
@@ -29,8 +29,6 @@
 
 namespace TrafficBench {
 
-using PtyPeer::openPeer;
-using PtyPeer::writeAll;
 
 using Clock = std::chrono::steady_clock;
 
@@ -77,7 +75,7 @@ inline int unreadBytes(int fd)
 // millisecond, as a USB adapter hands them on.
 inline int feed(const QString &path, int rate, double seconds)
 {
-    const int fd = openPeer(path);
+    const int fd = PtyPeer::openFd(path);
     if (fd < 0)
         return 2;
     const auto start = Clock::now();
@@ -92,7 +90,7 @@ inline int feed(const QString &path, int rate, double seconds)
         QByteArray chunk;
         for (; sent < due; ++sent)
             chunk.append(kPattern.at(int(sent % kPattern.size())));
-        if (!chunk.isEmpty() && !writeAll(fd, chunk.constData(), size_t(chunk.size())))
+        if (!chunk.isEmpty() && !PtyPeer::writeFd(fd, chunk.constData(), size_t(chunk.size())))
             return 1;
         next.tv_nsec += 1'000'000;
         if (next.tv_nsec >= 1'000'000'000) {

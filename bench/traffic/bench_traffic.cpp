@@ -11,7 +11,7 @@
 // does, and the flood's goal is the one for logging.
 #include "app/App.h"
 #include "bench/traffic/TrafficBench.h"
-#include "link/SerialPtyPair.h"
+#include "tests/support/SerialPtyPair.h"
 #include "panel/winMain.h"
 #include "traffic/TrafficModel.h"
 #include "traffic/TrafficView.h"
@@ -151,12 +151,12 @@ bool Bench::openWindow()
     m_model = m_window->trafficModel();
     m_window->trafficView()->viewport()->installEventFilter(&m_painted);
     // 115200 baud, no parity (a pseudo-terminal refuses even parity), then the port.
-    auto popup = [&](const char *name) { return m_window->findChild<QComboBox *>(QLatin1String(name)); };
-    popup("pumBaud")->setCurrentIndex(popup("pumBaud")->findText(QStringLiteral("115200")));
-    popup("pumParity")->setCurrentIndex(popup("pumParity")->findText(QStringLiteral("None")));
-    m_window->timWatchdog_Action();
-    popup("pumPoort")->setCurrentIndex(popup("pumPoort")->findText(m_pair.pathA()));
-    if (!m_window->link().serialDeviceInitialized) {
+    SerialPortController &ports = m_window->core().ports();
+    ports.setSettingsRows(int(SerialSettings::rateTexts().indexOf(QStringLiteral("115200"))),
+                          int(SerialSettings::parityTexts().indexOf(QStringLiteral("None"))), ports.stopBitsRow());
+    ports.timWatchdog_Action();
+    ports.pumPoort_SelectionChanged(int(ports.rows().indexOf(m_pair.pathA())));
+    if (!m_window->core().router().link().serialDeviceInitialized) {
         std::fprintf(stderr, "The window did not open %s\n", qPrintable(m_pair.pathA()));
         return false;
     }
@@ -207,12 +207,12 @@ Bench::Stream Bench::stream()
 Bench::Flood Bench::flood()
 {
     const QByteArray bytes = TrafficBench::flood(int(kMillion));
-    const int peer = openPeer(m_pair.pathB());
+    const int peer = PtyPeer::openFd(m_pair.pathB());
     const qint64 target = m_model->rows().endSerial() + kMillion;
     LagProbe lag;
     lag.start();
     const auto start = Clock::now();
-    std::thread writer([&] { writeAll(peer, bytes.constData(), size_t(bytes.size())); });
+    std::thread writer([&] { PtyPeer::writeFd(peer, bytes.constData(), size_t(bytes.size())); });
     const bool listed = runUntil([&] { return m_model->rows().endSerial() >= target; }, std::chrono::seconds(60));
     // Shown: the list paints its newest rows.
     m_model->publish();
@@ -234,10 +234,9 @@ void Bench::hugeMessage(int &failures)
     lag.start();
     m_window->handleReceived(huge);
     waitPainted();
-    auto *asciiHex = m_window->findChild<QAbstractButton *>(QStringLiteral("btnAsciiHex"));
     for (int i = 0; i < 10; ++i) {
         m_window->handleReceived(QStringLiteral("x"));
-        asciiHex->click();
+        m_model->setHexMode(i % 2 == 0);
         runFor(std::chrono::milliseconds(300));
     }
     lag.stop();

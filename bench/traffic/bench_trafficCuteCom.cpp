@@ -7,7 +7,7 @@
 //
 //   bench_trafficCuteCom [--rounds N] [--seconds S] [--program PATH-OF-ANOTHER-BUILD]
 #include "bench/traffic/TrafficBench.h"
-#include "link/SerialPtyPair.h"
+#include "tests/support/SerialPtyPair.h"
 #include "prefs/PrefDictionary.h"
 #include "prefs/XMLDictionary.h"
 
@@ -211,11 +211,11 @@ Result measure(Side &side, const Options &options)
     // The flood: until the line is drained, and until the program is done with it.
     const qint64 rssBefore = statusBytes("VmRSS", QString::number(side.pid()));
     const QByteArray bytes = flood(kFloodBytes);
-    const int peer = openPeer(pair.pathB());
+    const int peer = PtyPeer::openFd(pair.pathB());
     const auto start = Clock::now();
     std::atomic<bool> written{false};
     std::thread writer([&] {
-        writeAll(peer, bytes.constData(), size_t(bytes.size()));
+        PtyPeer::writeFd(peer, bytes.constData(), size_t(bytes.size()));
         written = true;
     });
     while ((!written || unreadBytes(peer) > 0) && ms(Clock::now() - start) < kGiveUpMs)

@@ -11,6 +11,8 @@
 #include <QPixmap>
 #include <QProxyStyle>
 #include <QStyle>
+#include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <stdexcept>
@@ -48,15 +50,23 @@ private slots:
     void fontWarmUpEndsWhateverTheOrder();
 };
 
+// The version data is the build's one version, read here from where it is
+// kept: MAJOR.MINOR[.PATCH].bNONRELEASE.
 void tst_App::versionData()
 {
-    QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("2.0.b19"));
-    QCOMPARE(App::Version::major, 2);
-    QCOMPARE(App::Version::minor, 0);
-    QCOMPARE(App::Version::patch, 0);
-    QCOMPARE(App::Version::releaseStage, 3);
-    QCOMPARE(App::Version::nonRelease, 19);
-    QCOMPARE(QString::fromLatin1(App::Version::longText).left(18), QStringLiteral("Marquelle 2.0.b19,"));
+    QFile source(QStringLiteral(MARQUELLE_SOURCE_DIR "/CMakeLists.txt"));
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    const QRegularExpressionMatch kept =
+        QRegularExpression(QStringLiteral(R"re(set\(MARQUELLE_VERSION "((\d+)\.(\d+)(?:\.(\d+))?\.b(\d+))"\))re"))
+            .match(QString::fromUtf8(source.readAll()));
+    QVERIFY(kept.hasMatch());
+    QCOMPARE(QCoreApplication::applicationVersion(), kept.captured(1));
+    QCOMPARE(App::Version::major, kept.captured(2).toInt());
+    QCOMPARE(App::Version::minor, kept.captured(3).toInt());
+    QCOMPARE(App::Version::patch, kept.captured(4).toInt());
+    QCOMPARE(App::Version::nonRelease, kept.captured(5).toInt());
+    QCOMPARE(App::Version::releaseStage, MARQUELLE_RELEASE_STAGE);
+    QVERIFY(QString::fromLatin1(App::Version::longText).startsWith(QStringLiteral("Marquelle %1,").arg(kept.captured(1))));
     QVERIFY(qApp->quitOnLastWindowClosed());
 }
 

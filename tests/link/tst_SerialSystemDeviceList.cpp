@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "app/NativeLineEnd.h"
-#include "link/SerialFakeDeviceList.h"
-#include "link/SerialPtyPair.h"
+#include "base/NativeLineEnd.h"
+#include "tests/support/SerialFakeDeviceList.h"
+#include "tests/support/SerialPtyPair.h"
 #include "link/SerialSystemDeviceList.h"
 
 #include <QDir>

@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: MIT
-#include "app/NativeLineEnd.h"
+#include "base/NativeLineEnd.h"
+#include "core/LinkRouter.h"
+#include "core/PanelSession.h"
+#include "core/TrafficRecorder.h"
 #include "link/LinkHost.h"
 #include "link/LinkProtocol.h"
 #include "link/Pelvoran.h"
 #include "link/LocalLineReader.h"
 #include "link/clsQMXlocalControl.h"
 #include "tests/prefs/FileSizeLimit.h"
+#include "tests/support/SerialFakeDevice.h"
+#include "traffic/TrafficModel.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -34,52 +39,73 @@ namespace {
 
 const QByteArray kLineEnd = nativeLineEnd().toUtf8();
 
-// Stands in for the main window: records every call and, like the window,
-// queues what it sends while the transport is active and no serial port is in
-// use, answers probes, records the peer and echoes the echo set.
-class FakeWindow : public LinkHost
+// The panel's core around the transport: the real session answers probes,
+// records the peer and echoes the echo set through the real router, whose
+// traffic list is read back here.
+class RecordingRouter : public LinkRouter
 {
 public:
-    explicit FakeWindow(Pelvoran &link) : m_link(link) {}
-
-    void send(const QString &command) override
+    RecordingRouter(PanelSession &session, TrafficRecorder &traffic)
+        : LinkRouter(session, traffic, std::make_unique<SerialFakeDevice>())
     {
-        sent << command;
-        clsQMXlocalControl *local = m_link.QMXlocalControl.get();
-        if (!m_link.serialDeviceInitialized && local && local->isActive)
-            local->commandsToSend.append(command);
     }
-
     void handleReceived(const QString &message) override
     {
         received << message;
-        if (LinkProtocol::isIdentityToken(message)) {
-            connectedTo = message;
-        } else if (message == LinkProtocol::kProbe) {
-            send(LinkProtocol::kOwnToken);
-            if (connectedTo.isEmpty())
-                send(LinkProtocol::kProbe);
-        }
-        clsQMXlocalControl *local = m_link.QMXlocalControl.get();
-        if (local && local->isActive && LinkProtocol::isEchoed(message))
-            local->commandsToSend.append(message);
+        LinkRouter::handleReceived(message);
         if (afterReceiving)
             afterReceiving(message);
     }
-
-    void setLinkTitle(const QString &title) override { titles << title; }
-    void notice(const QString &text) override { notices << text; }
-
-    QStringList sent;
+    void handleReceivedBytes(const QString &message) override
+    {
+        received << message;
+        LinkRouter::handleReceivedBytes(message);
+    }
+    // Every line handed over, in order.
     QStringList received;
-    QStringList titles;
-    QStringList notices;
-    QString connectedTo;
     // The other program at work while a message is handled.
     std::function<void(const QString &)> afterReceiving;
+};
+
+class Panel
+{
+public:
+    Panel()
+    {
+        QObject::connect(&router, &LinkRouter::status, &router,
+                         [this](const LinkStatus &status) { titles << status.title(); });
+    }
+
+    Pelvoran &link() const { return const_cast<RecordingRouter &>(router).link(); }
+    QString connectedTo() const { return session.connectedTo(); }
+    // What the traffic list holds of each kind since it was last cleared here.
+    QStringList sent() const { return since(TrafficRow::Direction::Sent, m_sentFrom); }
+    const QStringList &received() const { return router.received; }
+    QStringList notices() const { return since(TrafficRow::Direction::Notice, m_noticesFrom); }
+    void clearSent() { m_sentFrom = total(); }
+    void clearReceived() { router.received.clear(); }
+
+    PanelSession session;
+    TrafficRecorder traffic;
+    RecordingRouter router{session, traffic};
+    QStringList titles;
 
 private:
-    Pelvoran &m_link;
+    qint64 total() const { return traffic.model()->rows().rowTotal(); }
+    QStringList since(TrafficRow::Direction direction, qint64 from) const
+    {
+        QStringList texts;
+        const TrafficRows &rows = traffic.model()->rows();
+        for (qint64 row = from; row < rows.rowTotal(); ++row) {
+            const TrafficRow listed = rows.rowAt(row);
+            if (listed.direction == direction)
+                texts << listed.text;
+        }
+        return texts;
+    }
+
+    qint64 m_sentFrom = 0;
+    qint64 m_noticesFrom = 0;
 };
 
 // A FIFO that an old reader or writer would wait on forever: after a few
@@ -153,6 +179,7 @@ private slots:
     void objectsThatAreNoFilesAreLeftAlone_data();
     void objectsThatAreNoFilesAreLeftAlone();
     void overlongLineIsSkippedWithANotice();
+    void tickStopsOnceThePanelHasUsedItsTime();
     void writersThatWriteALineInPieces_data();
     void writersThatWriteALineInPieces();
     void unfinishedLineIsAMessageOnceQuiet();
@@ -176,14 +203,13 @@ private:
     }
     // The transport active with its first probe already written.
     void activateAndFlushProbe();
-    QString path(const QString &name) const { return QDir(m_link->HGVfolder).filePath(name); }
+    QString path(const QString &name) const { return QDir(m_window->link().HGVfolder).filePath(name); }
     void writeFile(const QString &name, const QByteArray &bytes) const;
     QByteArray readFile(const QString &name) const;
     static QByteArray lines(const QStringList &messages);
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<Pelvoran> m_link;
-    std::unique_ptr<FakeWindow> m_window;
+        std::unique_ptr<Panel> m_window;
     clsQMXlocalControl *m_local = nullptr;
     // The transport's clock runs with the real one, plus the ticks' jumps.
     QElapsedTimer m_started;
@@ -194,14 +220,12 @@ void tst_clsQMXlocalControl::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    m_link = std::make_unique<Pelvoran>();
-    m_window = std::make_unique<FakeWindow>(*m_link);
+    m_window = std::make_unique<Panel>();
 }
 
 void tst_clsQMXlocalControl::cleanup()
 {
     m_local = nullptr;
-    m_link.reset();
     m_window.reset();
     m_dir.reset();
 }
@@ -210,8 +234,8 @@ void tst_clsQMXlocalControl::makeTransport(bool withFolder)
 {
     if (withFolder)
         QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("Hathergrove")));
-    m_link->QMXlocalControl = std::make_unique<clsQMXlocalControl>(*m_link, *m_window, m_dir->path());
-    m_local = m_link->QMXlocalControl.get();
+    m_window->link().QMXlocalControl = std::make_unique<clsQMXlocalControl>(m_window->link(), m_window->router, m_dir->path());
+    m_local = m_window->link().QMXlocalControl.get();
     m_started.start();
     m_local->setClock([this] { return m_started.elapsed() + m_offset; });
 }
@@ -222,7 +246,7 @@ void tst_clsQMXlocalControl::activateAndFlushProbe()
     m_local->update();
     QCOMPARE(tick(), Tick::Completed);
     QCOMPARE(readFile(QStringLiteral("fromQMX")), lines({"?"}));
-    m_window->sent.clear();
+    m_window->clearSent();
     m_window->titles.clear();
 }
 
@@ -259,11 +283,11 @@ void tst_clsQMXlocalControl::constructionSetsFolderAndDropsOldOutgoingFile()
         file.write("H\n");
     }
     makeTransport(false);
-    QCOMPARE(m_link->HGVfolder, QDir(m_dir->path()).filePath(QStringLiteral("Hathergrove")));
+    QCOMPARE(m_window->link().HGVfolder, QDir(m_dir->path()).filePath(QStringLiteral("Hathergrove")));
     QVERIFY(!QFile::exists(old));
     QVERIFY(!m_local->isActive);
     QVERIFY(!m_local->timSyncLocalCommands.isActive());
-    QVERIFY(m_window->sent.isEmpty());
+    QVERIFY(m_window->sent().isEmpty());
 }
 
 void tst_clsQMXlocalControl::firstActivationProbesAndTimerWritesIt()
@@ -272,7 +296,7 @@ void tst_clsQMXlocalControl::firstActivationProbesAndTimerWritesIt()
     m_local->update();
     QVERIFY(m_local->isActive);
     QCOMPARE(m_window->titles, QStringList{"Ready for local communication"});
-    QCOMPARE(m_window->sent, QStringList{"?"});
+    QCOMPARE(m_window->sent(), QStringList{"?"});
     QCOMPARE(m_local->commandsToSend, QStringList{"?"});
 
     // The real timer drives the exchange.
@@ -283,7 +307,7 @@ void tst_clsQMXlocalControl::firstActivationProbesAndTimerWritesIt()
 
     // Activating an active transport changes nothing.
     m_local->update();
-    QCOMPARE(m_window->sent, QStringList{"?"});
+    QCOMPARE(m_window->sent(), QStringList{"?"});
     QCOMPARE(m_window->titles.size(), 1);
 }
 
@@ -296,16 +320,16 @@ void tst_clsQMXlocalControl::laterActivationsProbeOnlyWithEmptyQueue()
     QCOMPARE(m_local->commandsToSend, QStringList{"\\"});
     m_local->update();
     QVERIFY(m_local->isActive);
-    QCOMPARE(m_window->sent, QStringList{"\\"});
+    QCOMPARE(m_window->sent(), QStringList{"\\"});
     QCOMPARE(m_window->titles, QStringList{"Ready for local communication"});
 
     // Nothing queued: the activation probes again.
     QCOMPARE(tick(), Tick::Completed);
     m_local->closeByUser();
     QCOMPARE(tick(), Tick::Completed);
-    m_window->sent.clear();
+    m_window->clearSent();
     m_local->update();
-    QCOMPARE(m_window->sent, QStringList{"?"});
+    QCOMPARE(m_window->sent(), QStringList{"?"});
     QCOMPARE(m_local->commandsToSend, QStringList{"?"});
 }
 
@@ -337,7 +361,7 @@ void tst_clsQMXlocalControl::tickExchangesWithThePeer()
     writeFile(QStringLiteral("toQMX"), incoming);
     QCOMPARE(tick(), Tick::Completed);
 
-    QCOMPARE(m_window->received, handed);
+    QCOMPARE(m_window->received(), handed);
     QCOMPARE(readFile(QStringLiteral("fromQMX")), lines(QStringList{"?"} + written));
     QVERIFY(m_local->commandsToSend.isEmpty());
     QVERIFY(m_local->commandsReceived.isEmpty());
@@ -357,14 +381,14 @@ void tst_clsQMXlocalControl::closeAndOpenLocalConnection()
     m_local->closeByUser();
     QVERIFY(!m_local->isActive);
     QVERIFY(m_local->timSyncLocalCommands.isActive());
-    QCOMPARE(m_window->sent, QStringList{"\\"});
+    QCOMPARE(m_window->sent(), QStringList{"\\"});
     QCOMPARE(tick(), Tick::Completed);
     QCOMPARE(readFile(QStringLiteral("fromQMX")), lines({"?", "\\"}));
 
     // Still taken up and handed to the panel, but no longer echoed.
     writeFile(QStringLiteral("toQMX"), "q\n");
     QCOMPARE(tick(), Tick::Completed);
-    QCOMPARE(m_window->received, QStringList{"q"});
+    QCOMPARE(m_window->received(), QStringList{"q"});
     QCOMPARE(readFile(QStringLiteral("fromQMX")), lines({"?", "\\"}));
 
     // "Open local connection" while closed makes it active again, as an
@@ -372,54 +396,55 @@ void tst_clsQMXlocalControl::closeAndOpenLocalConnection()
     m_window->titles.clear();
     m_local->connectLocal();
     QVERIFY(m_local->isActive);
-    QCOMPARE(m_window->sent, QStringList({"\\", "?"}));
+    QCOMPARE(m_window->sent(), QStringList({"\\", "?"}));
     QCOMPARE(m_local->commandsToSend, QStringList{"?"});
     QCOMPARE(m_window->titles, QStringList{"Ready for local communication"});
     m_local->connectLocal();
     QCOMPARE(m_local->commandsToSend, QStringList({"?", "?"}));
 
-    // Not while a serial port is in use: the probe goes to the window's send.
+    // Not while a serial port is in use: the probe goes to the panel's send,
+    // which finds no open port to take it.
     m_local->closeByUser();
-    m_link->serialDeviceInitialized = true;
+    m_window->link().serialDeviceInitialized = true;
     m_local->connectLocal();
     QVERIFY(!m_local->isActive);
-    QCOMPARE(m_window->sent.last(), QStringLiteral("?"));
+    QCOMPARE(m_window->notices().last(), QStringLiteral("\"?\" not sent: the serial port is not open"));
 }
 
 void tst_clsQMXlocalControl::serialPortInUseStopsTheTransport()
 {
     activateAndFlushProbe();
-    m_link->serialDeviceInitialized = true;
+    m_window->link().serialDeviceInitialized = true;
     m_local->update();
     QVERIFY(!m_local->isActive);
     QVERIFY(!m_local->timSyncLocalCommands.isActive());
-    QVERIFY(m_window->sent.isEmpty());
+    QVERIFY(m_window->sent().isEmpty());
 
     // Back to no serial port: active again, probing since nothing is queued.
-    m_link->serialDeviceInitialized = false;
+    m_window->link().serialDeviceInitialized = false;
     m_local->update();
     QVERIFY(m_local->isActive);
     QVERIFY(m_local->timSyncLocalCommands.isActive());
-    QCOMPARE(m_window->sent, QStringList{"?"});
+    QCOMPARE(m_window->sent(), QStringList{"?"});
 }
 
 void tst_clsQMXlocalControl::oneIncomingFileATick()
 {
     activateAndFlushProbe();
     // A prompt peer writes its next file as soon as the last one was taken up.
-    m_window->afterReceiving = [this](const QString &message) {
+    m_window->router.afterReceiving = [this](const QString &message) {
         if (message == QLatin1String("q"))
             writeFile(QStringLiteral("toQMX"), "l\n");
     };
     writeFile(QStringLiteral("toQMX"), "q\n");
     QCOMPARE(tick(), Tick::Completed);
     // The echo is written while the next file still waits for the next tick.
-    QCOMPARE(m_window->received, QStringList{"q"});
+    QCOMPARE(m_window->received(), QStringList{"q"});
     QCOMPARE(readFile(QStringLiteral("fromQMX")), lines({"?", "q"}));
     QVERIFY(QFile::exists(path(QStringLiteral("toQMX"))));
 
     QCOMPARE(tick(), Tick::Completed);
-    QCOMPARE(m_window->received, QStringList({"q", "l"}));
+    QCOMPARE(m_window->received(), QStringList({"q", "l"}));
     QCOMPARE(readFile(QStringLiteral("fromQMX")), lines({"?", "q", "l"}));
 }
 
@@ -429,7 +454,7 @@ void tst_clsQMXlocalControl::leftOverReadingFileIsTakenUpFirst()
     writeFile(QStringLiteral("tmpToQMX"), "a\nq\n");
     writeFile(QStringLiteral("toQMX"), "b\n");
     QCOMPARE(tick(), Tick::Completed);
-    QCOMPARE(m_window->received, QStringList({"a", "q", "b"}));
+    QCOMPARE(m_window->received(), QStringList({"a", "q", "b"}));
     QVERIFY(!QFile::exists(path(QStringLiteral("tmpToQMX"))));
     QVERIFY(!QFile::exists(path(QStringLiteral("toQMX"))));
     QCOMPARE(readFile(QStringLiteral("fromQMX")), lines({"?", "q"}));
@@ -437,7 +462,7 @@ void tst_clsQMXlocalControl::leftOverReadingFileIsTakenUpFirst()
     // The link goes on as usual afterwards, nothing handed twice.
     writeFile(QStringLiteral("toQMX"), "c\n");
     QCOMPARE(tick(), Tick::Completed);
-    QCOMPARE(m_window->received, QStringList({"a", "q", "b", "c"}));
+    QCOMPARE(m_window->received(), QStringList({"a", "q", "b", "c"}));
 }
 
 void tst_clsQMXlocalControl::failingFileStepEndsTheTickAndKeepsTheQueue_data()
@@ -465,7 +490,7 @@ void tst_clsQMXlocalControl::failingFileStepEndsTheTickAndKeepsTheQueue()
     const bool withFolder = !blocker.isEmpty();
     makeTransport(withFolder);
     if (withFolder) {
-        QVERIFY(QDir(m_link->HGVfolder).mkdir(blocker));
+        QVERIFY(QDir(m_window->link().HGVfolder).mkdir(blocker));
         writeFile(QStringLiteral("toQMX"), "q\n");
     }
     m_local->update();
@@ -474,22 +499,22 @@ void tst_clsQMXlocalControl::failingFileStepEndsTheTickAndKeepsTheQueue()
     for (int round = 0; round < 3; ++round)
         QCOMPARE(int(tick()), result);
     QCOMPARE(m_local->commandsToSend, queuedWhileBlocked);
-    QCOMPARE(m_window->received, handedWhileBlocked);
+    QCOMPARE(m_window->received(), handedWhileBlocked);
     QCOMPARE(m_local->timSyncLocalCommands.intervalAsDuration(), 50ms);
     if (!withFolder)
-        QVERIFY(!QDir(m_link->HGVfolder).exists());
+        QVERIFY(!QDir(m_window->link().HGVfolder).exists());
 
     // Once the obstacle is gone the queue is written once and the
     // incoming file handed over once.
     if (withFolder)
-        QVERIFY(QDir(m_link->HGVfolder).rmdir(blocker));
+        QVERIFY(QDir(m_window->link().HGVfolder).rmdir(blocker));
     else
         QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("Hathergrove")));
     QCOMPARE(tick(), Tick::Completed);
     QCOMPARE(tick(), Tick::Completed);
     const QStringList expected = withFolder ? QStringList{"?", "q"} : QStringList{"?"};
     QCOMPARE(readFile(QStringLiteral("fromQMX")), lines(expected));
-    QCOMPARE(m_window->received, withFolder ? QStringList{"q"} : QStringList{});
+    QCOMPARE(m_window->received(), withFolder ? QStringList{"q"} : QStringList{});
     QVERIFY(m_local->commandsToSend.isEmpty());
 }
 
@@ -540,9 +565,9 @@ void tst_clsQMXlocalControl::incomingLinesAreSplitAndDecoded()
 
     activateAndFlushProbe();
     writeFile(QStringLiteral("toQMX"), bytes);
-    for (int round = 0; round < 10 && m_window->received.size() < messages.size(); ++round)
+    for (int round = 0; round < 10 && m_window->received().size() < messages.size(); ++round)
         QCOMPARE(tick(), Tick::Completed);
-    QCOMPARE(m_window->received, messages);
+    QCOMPARE(m_window->received(), messages);
 
     // Read a byte at a time, the lines and their bytes come out the same.
     LocalLineReader reader;
@@ -632,7 +657,7 @@ void tst_clsQMXlocalControl::closingNoticeWithoutFolderStillStops()
     QVERIFY(!m_local->writeClosingNotice());
     QVERIFY(!m_local->timSyncLocalCommands.isActive());
     QVERIFY(!m_local->isActive);
-    QVERIFY(!QDir(m_link->HGVfolder).exists());
+    QVERIFY(!QDir(m_window->link().HGVfolder).exists());
 }
 
 void tst_clsQMXlocalControl::largeFileIsHandedOverInSlicesInOrder()
@@ -643,7 +668,7 @@ void tst_clsQMXlocalControl::largeFileIsHandedOverInSlicesInOrder()
     writeFile(QStringLiteral("toQMX"), "q\nx\nl\n");
 
     QCOMPARE(tick(), Tick::Completed);
-    QCOMPARE(m_window->received, QStringList{"q"});
+    QCOMPARE(m_window->received(), QStringList{"q"});
     QCOMPARE(readFile(QStringLiteral("fromQMX")), lines({"?", "q"}));
     // The rest follows as soon as the window is idle, not 50 ms later.
     QCOMPARE(m_local->timSyncLocalCommands.intervalAsDuration(), 0ms);
@@ -652,7 +677,7 @@ void tst_clsQMXlocalControl::largeFileIsHandedOverInSlicesInOrder()
     writeFile(QStringLiteral("toQMX"), "h\n");
     for (int round = 0; round < 3; ++round)
         QCOMPARE(tick(), Tick::Completed);
-    QCOMPARE(m_window->received, QStringList({"q", "x", "l", "h"}));
+    QCOMPARE(m_window->received(), QStringList({"q", "x", "l", "h"}));
     QCOMPARE(readFile(QStringLiteral("fromQMX")), lines({"?", "q", "l", "h"}));
     QVERIFY(m_local->commandsReceived.isEmpty());
     QCOMPARE(m_local->timSyncLocalCommands.intervalAsDuration(), 50ms);
@@ -665,9 +690,9 @@ void tst_clsQMXlocalControl::largeFileIsHandedOverInSlicesInOrder()
         bytes += QByteArray::number(i) + '\n';
     }
     writeFile(QStringLiteral("toQMX"), bytes);
-    m_window->received.clear();
-    QTRY_COMPARE(m_window->received.size(), many.size());
-    QCOMPARE(m_window->received, many);
+    m_window->clearReceived();
+    QTRY_COMPARE(m_window->received().size(), many.size());
+    QCOMPARE(m_window->received(), many);
 }
 
 void tst_clsQMXlocalControl::incomingFileIsReadASliceAtATime()
@@ -681,21 +706,21 @@ void tst_clsQMXlocalControl::incomingFileIsReadASliceAtATime()
     writeFile(QStringLiteral("toQMX"), bytes);
 
     QCOMPARE(tick(), Tick::Completed);
-    QVERIFY(m_window->received.size() < kMessages);
+    QVERIFY(m_window->received().size() < kMessages);
     // Kept open, not read whole: at most one slice of it waits in memory.
     QVERIFY(QFile::exists(path(QStringLiteral("tmpToQMX"))));
     QVERIFY(m_local->commandsReceived.size() <= clsQMXlocalControl::kReadSlice);
     int ticks = 1;
-    while (m_window->received.size() < kMessages && ticks < 100000) {
+    while (m_window->received().size() < kMessages && ticks < 100000) {
         QCOMPARE(tick(), Tick::Completed);
         QVERIFY(m_local->commandsReceived.size() <= clsQMXlocalControl::kReadSlice);
         ++ticks;
     }
     QVERIFY(ticks > 1);
-    QCOMPARE(m_window->received.size(), kMessages);
+    QCOMPARE(m_window->received().size(), kMessages);
     for (int i = 0; i < kMessages; ++i) {
-        if (m_window->received.at(i) != QString::number(i % 10))
-            QFAIL(qPrintable(QStringLiteral("message %1 is %2").arg(i).arg(m_window->received.at(i))));
+        if (m_window->received().at(i) != QString::number(i % 10))
+            QFAIL(qPrintable(QStringLiteral("message %1 is %2").arg(i).arg(m_window->received().at(i))));
     }
     QVERIFY(!QFile::exists(path(QStringLiteral("tmpToQMX"))));
     QCOMPARE(m_local->timSyncLocalCommands.intervalAsDuration(), 50ms);
@@ -735,7 +760,7 @@ void tst_clsQMXlocalControl::closingLeavesWhatIsNotHandledInPlace()
     activateAndFlushProbe();
     m_local->setSliceBudget(0ms);
     writeFile(QStringLiteral("toQMX"), bytes);
-    while (m_window->received.size() < handedBefore)
+    while (m_window->received().size() < handedBefore)
         QCOMPARE(tick(), Tick::Completed);
     // A file the other program wrote meanwhile is not touched.
     writeFile(QStringLiteral("toQMX"), "l\n");
@@ -745,13 +770,13 @@ void tst_clsQMXlocalControl::closingLeavesWhatIsNotHandledInPlace()
     QCOMPARE(readFile(QStringLiteral("toQMX")), QByteArray("l\n"));
 
     // The next start takes them up first, then the newer file.
-    m_window->received.clear();
+    m_window->clearReceived();
     makeTransport();
     m_local->update();
     const QStringList expected = nextStart + QStringList{"l"};
-    for (int round = 0; round < 10000 && m_window->received.size() < expected.size(); ++round)
+    for (int round = 0; round < 10000 && m_window->received().size() < expected.size(); ++round)
         QCOMPARE(tick(), Tick::Completed);
-    QCOMPARE(m_window->received, expected);
+    QCOMPARE(m_window->received(), expected);
 }
 
 void tst_clsQMXlocalControl::objectsThatAreNoFilesAreLeftAlone_data()
@@ -801,8 +826,8 @@ void tst_clsQMXlocalControl::objectsThatAreNoFilesAreLeftAlone()
             QCOMPARE(result, incomingHeld ? Tick::IncomingFailed : Tick::OutgoingFailed);
         }
     }
-    QCOMPARE(m_window->notices.size(), 1);
-    QVERIFY2(m_window->notices.first().contains(name), qPrintable(m_window->notices.first()));
+    QCOMPARE(m_window->notices().size(), 1);
+    QVERIFY2(m_window->notices().first().contains(name), qPrintable(m_window->notices().first()));
     // Neither opened, moved nor removed, nor what a link points at.
     struct stat after {};
     QCOMPARE(::lstat(QFile::encodeName(object).constData(), &after), 0);
@@ -810,10 +835,10 @@ void tst_clsQMXlocalControl::objectsThatAreNoFilesAreLeftAlone()
     QCOMPARE((after.st_mode & S_IFMT), (before.st_mode & S_IFMT));
     QCOMPARE(readFile(QStringLiteral("../elsewhere")), QByteArray("keep me\n"));
     if (incomingHeld) {
-        QVERIFY(m_window->received.isEmpty());
+        QVERIFY(m_window->received().isEmpty());
         QCOMPARE(readFile(QStringLiteral("fromQMX")), lines({"?"}));
     } else {
-        QCOMPARE(m_window->received, QStringList{"q"});
+        QCOMPARE(m_window->received(), QStringList{"q"});
         QCOMPARE(m_local->commandsToSend, (QStringList{"?", "q"}));
     }
 
@@ -825,9 +850,9 @@ void tst_clsQMXlocalControl::objectsThatAreNoFilesAreLeftAlone()
     if (name == QStringLiteral("toQMX"))
         writeFile(QStringLiteral("toQMX"), "q\n");
     QCOMPARE(tick(), Tick::Completed);
-    QCOMPARE(m_window->received, QStringList{"q"});
+    QCOMPARE(m_window->received(), QStringList{"q"});
     QCOMPARE(readFile(QStringLiteral("fromQMX")), lines({"?", "q"}));
-    QCOMPARE(m_window->notices.size(), 1);
+    QCOMPARE(m_window->notices().size(), 1);
 }
 
 void tst_clsQMXlocalControl::overlongLineIsSkippedWithANotice()
@@ -835,11 +860,11 @@ void tst_clsQMXlocalControl::overlongLineIsSkippedWithANotice()
     activateAndFlushProbe();
     const qsizetype overlong = LocalLineReader::kMaxLine + 1000;
     writeFile(QStringLiteral("toQMX"), "q\n" + QByteArray(overlong, 'x') + "\r\nh\n");
-    for (int round = 0; round < 1000 && !m_window->received.contains(QStringLiteral("h")); ++round)
+    for (int round = 0; round < 1000 && !m_window->received().contains(QStringLiteral("h")); ++round)
         QCOMPARE(tick(), Tick::Completed);
-    QCOMPARE(m_window->received, (QStringList{"q", "h"}));
-    QCOMPARE(m_window->notices.size(), 1);
-    QVERIFY2(m_window->notices.first().contains(QString::number(overlong)), qPrintable(m_window->notices.first()));
+    QCOMPARE(m_window->received(), (QStringList{"q", "h"}));
+    QCOMPARE(m_window->notices().size(), 1);
+    QVERIFY2(m_window->notices().first().contains(QString::number(overlong)), qPrintable(m_window->notices().first()));
 
     // The lines after one long enough to be dropped while it comes still
     // know where they end in the file: what is left at closing is kept from there.
@@ -863,6 +888,32 @@ void tst_clsQMXlocalControl::overlongLineIsSkippedWithANotice()
     QCOMPARE(taken.at(1).end, file.size() - 2);
     QCOMPARE(taken.at(2).text, QStringLiteral("h"));
     QCOMPARE(taken.at(2).end, file.size());
+}
+
+// The tick's clock is the test's: each message costs the panel one
+// millisecond, so that a tick hands over exactly what fits its slice.
+void tst_clsQMXlocalControl::tickStopsOnceThePanelHasUsedItsTime()
+{
+    activateAndFlushProbe();
+    qint64 nanoseconds = 0;
+    m_local->setTickClock([&nanoseconds] { return nanoseconds; });
+    m_window->router.afterReceiving = [&nanoseconds](const QString &) { nanoseconds += 1'000'000; };
+    QStringList lines;
+    for (int i = 0; i < 20; ++i)
+        lines << QString::number(i);
+    writeFile(QStringLiteral("toQMX"), this->lines(lines));
+
+    const qsizetype perTick = clsQMXlocalControl::kSliceBudget / std::chrono::milliseconds(1);
+    QCOMPARE(tick(), Tick::Completed);
+    QCOMPARE(m_window->received().size(), perTick);
+    // The rest comes at the pace of the event loop, a slice a tick.
+    QCOMPARE(m_local->timSyncLocalCommands.intervalAsDuration(), 0ms);
+    QCOMPARE(tick(), Tick::Completed);
+    QCOMPARE(m_window->received().size(), 2 * perTick);
+    QCOMPARE(tick(), Tick::Completed);
+    QCOMPARE(m_window->received(), lines);
+    QCOMPARE(m_local->lastTickWork().total, std::chrono::nanoseconds(4'000'000));
+    QCOMPARE(m_local->lastTickWork().own, std::chrono::nanoseconds(0));
 }
 
 namespace {
@@ -963,11 +1014,11 @@ void tst_clsQMXlocalControl::writersThatWriteALineInPieces()
         expected << QString::fromLatin1(lines.last());
     }
     std::thread writer(writeLines, path(QStringLiteral("toQMX")), mode, lines);
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->received.size() >= count, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->received().size() >= count, 30000);
     writer.join();
     // Nothing more comes, and every file is gone once its writer is done.
     QTRY_VERIFY(!QFile::exists(path(QStringLiteral("tmpToQMX"))) && !QFile::exists(path(QStringLiteral("toQMX"))));
-    QCOMPARE(m_window->received, expected);
+    QCOMPARE(m_window->received(), expected);
     QVERIFY(!QFile::exists(path(QStringLiteral("tmpToQMX.offset"))));
 }
 
@@ -978,7 +1029,7 @@ void tst_clsQMXlocalControl::unfinishedLineIsAMessageOnceQuiet()
     activateAndFlushProbe();
     writeFile(QStringLiteral("toQMX"), "q\nH");
     QCOMPARE(m_local->timWatchdog(), Tick::Completed);
-    QVERIFY(m_window->received.isEmpty());
+    QVERIFY(m_window->received().isEmpty());
     QVERIFY(QFile::exists(path(QStringLiteral("toQMX"))));
 
     // The rest of the line comes within the tick: one line.
@@ -988,9 +1039,9 @@ void tst_clsQMXlocalControl::unfinishedLineIsAMessageOnceQuiet()
         file.write("ello\nh");
     }
     QCOMPARE(m_local->timWatchdog(), Tick::Completed);
-    QVERIFY(m_window->received.isEmpty());
+    QVERIFY(m_window->received().isEmpty());
     QCOMPARE(tick(), Tick::Completed);
-    QCOMPARE(m_window->received, QStringList({"q", "Hello", "h"}));
+    QCOMPARE(m_window->received(), QStringList({"q", "Hello", "h"}));
     QVERIFY(!QFile::exists(path(QStringLiteral("toQMX"))));
     QVERIFY(!QFile::exists(path(QStringLiteral("tmpToQMX"))));
 }
@@ -1001,7 +1052,7 @@ void tst_clsQMXlocalControl::fileIsTakenUpWithoutWaitingForTheTick()
     // No tick comes for an hour: the folder's notification brings the file.
     m_local->timSyncLocalCommands.setInterval(std::chrono::hours(1));
     writeFile(QStringLiteral("toQMX"), "q\n");
-    QTRY_COMPARE(m_window->received, QStringList{"q"});
+    QTRY_COMPARE(m_window->received(), QStringList{"q"});
     QTRY_COMPARE(readFile(QStringLiteral("fromQMX")), lines({"?", "q"}));
 }
 
@@ -1010,26 +1061,25 @@ void tst_clsQMXlocalControl::secondPanelLeavesTheFolderAlone()
     const QString locks = m_dir->filePath(QStringLiteral("run"));
     QVERIFY(QDir().mkpath(locks));
     QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("Hathergrove")));
-    m_link->QMXlocalControl = std::make_unique<clsQMXlocalControl>(*m_link, *m_window, m_dir->path(), nullptr, locks);
-    m_local = m_link->QMXlocalControl.get();
+    m_window->link().QMXlocalControl = std::make_unique<clsQMXlocalControl>(m_window->link(), m_window->router, m_dir->path(), nullptr, locks);
+    m_local = m_window->link().QMXlocalControl.get();
     QVERIFY(m_local->ownsFolder());
     m_local->update();
     QCOMPARE(m_local->timWatchdog(), Tick::Completed);
     writeFile(QStringLiteral("toQMX"), "q\n");
 
-    Pelvoran otherLink;
-    FakeWindow other(otherLink);
-    otherLink.QMXlocalControl = std::make_unique<clsQMXlocalControl>(otherLink, other, m_dir->path(), nullptr, locks);
-    clsQMXlocalControl *second = otherLink.QMXlocalControl.get();
+    Panel other;
+    other.link().QMXlocalControl = std::make_unique<clsQMXlocalControl>(other.link(), other.router, m_dir->path(), nullptr, locks);
+    clsQMXlocalControl *second = other.link().QMXlocalControl.get();
     QVERIFY(!second->ownsFolder());
     // Neither the first panel's outgoing file nor the incoming one is touched.
     QCOMPARE(readFile(QStringLiteral("fromQMX")), lines({"?"}));
     second->update();
     QVERIFY(!second->isActive);
     QCOMPARE(other.titles, QStringList{"Another panel of this user has the local link"});
-    QVERIFY(other.sent.isEmpty());
+    QVERIFY(other.sent().isEmpty());
     QCOMPARE(second->timWatchdog(), Tick::Completed);
-    QVERIFY(other.received.isEmpty());
+    QVERIFY(other.received().isEmpty());
     QCOMPARE(readFile(QStringLiteral("toQMX")), QByteArray("q\n"));
     QVERIFY(!second->writeClosingNotice());
     QCOMPARE(readFile(QStringLiteral("fromQMX")), lines({"?"}));
@@ -1042,23 +1092,23 @@ void tst_clsQMXlocalControl::secondPanelLeavesTheFolderAlone()
     // The first panel closes: the second takes the link at its next activation.
     QCOMPARE(m_local->timWatchdog(), Tick::Completed);
     QVERIFY(m_local->writeClosingNotice());
-    QCOMPARE(m_window->received, QStringList{"q"});
+    QCOMPARE(m_window->received(), QStringList{"q"});
     second->update();
     QVERIFY(second->isActive);
     QVERIFY(second->ownsFolder());
-    QCOMPARE(other.sent, QStringList{"?"});
+    QCOMPARE(other.sent(), QStringList{"?"});
 
     // A lock whose holder died is free: a lock file naming a process that is gone.
     QVERIFY(second->writeClosingNotice());
-    otherLink.QMXlocalControl.reset();
+    other.link().QMXlocalControl.reset();
     QVERIFY(!QFile::exists(lockFile));
     {
         QFile dead(lockFile);
         QVERIFY(dead.open(QIODevice::WriteOnly));
         dead.write("2147483646\nmarquelle\n" + QSysInfo::machineHostName().toUtf8() + "\n");
     }
-    otherLink.QMXlocalControl = std::make_unique<clsQMXlocalControl>(otherLink, other, m_dir->path(), nullptr, locks);
-    QVERIFY(otherLink.QMXlocalControl->ownsFolder());
+    other.link().QMXlocalControl = std::make_unique<clsQMXlocalControl>(other.link(), other.router, m_dir->path(), nullptr, locks);
+    QVERIFY(other.link().QMXlocalControl->ownsFolder());
 }
 
 void tst_clsQMXlocalControl::fullDiskGoesOnFromWhereWritingStopped_data()
@@ -1083,16 +1133,16 @@ void tst_clsQMXlocalControl::fullDiskGoesOnFromWhereWritingStopped()
             QCOMPARE(tick(), Tick::OutgoingFailed);
         QCOMPARE(readFile(QStringLiteral("fromQMX")), queued.first(room));
     }
-    QCOMPARE(m_window->notices.size(), 1);
-    QVERIFY2(m_window->notices.first().contains(QStringLiteral("fromQMX")) &&
-                 m_window->notices.first().contains(QString::fromLocal8Bit(std::strerror(EFBIG))),
-             qPrintable(m_window->notices.first()));
+    QCOMPARE(m_window->notices().size(), 1);
+    QVERIFY2(m_window->notices().first().contains(QStringLiteral("fromQMX")) &&
+                 m_window->notices().first().contains(QString::fromLocal8Bit(std::strerror(EFBIG))),
+             qPrintable(m_window->notices().first()));
 
     QCOMPARE(tick(), Tick::Completed);
     QCOMPARE(readFile(QStringLiteral("fromQMX")), queued);
     QVERIFY(m_local->commandsToSend.isEmpty());
-    QCOMPARE(m_window->notices.size(), 2);
-    QVERIFY2(m_window->notices.last().contains(QStringLiteral("works again")), qPrintable(m_window->notices.last()));
+    QCOMPARE(m_window->notices().size(), 2);
+    QVERIFY2(m_window->notices().last().contains(QStringLiteral("works again")), qPrintable(m_window->notices().last()));
 }
 
 // A program killed outright (no closing) leaves "tmpToQMX" and the record of
@@ -1104,27 +1154,27 @@ void tst_clsQMXlocalControl::killedProgramHandsOverOnlyWhatWasLeft()
     writeFile(QStringLiteral("toQMX"), "a\nb\nc\nd\n");
     QCOMPARE(tick(), Tick::Completed);
     QCOMPARE(tick(), Tick::Completed);
-    QCOMPARE(m_window->received, QStringList({"a", "b"}));
+    QCOMPARE(m_window->received(), QStringList({"a", "b"}));
     QVERIFY(QFile::exists(path(QStringLiteral("tmpToQMX.offset"))));
 
     m_local->timSyncLocalCommands.stop();
-    m_link->QMXlocalControl.reset();
-    m_window->received.clear();
+    m_window->link().QMXlocalControl.reset();
+    m_window->clearReceived();
     makeTransport();
     m_local->update();
-    for (int round = 0; round < 10 && m_window->received.size() < 2; ++round)
+    for (int round = 0; round < 10 && m_window->received().size() < 2; ++round)
         QCOMPARE(tick(), Tick::Completed);
-    QCOMPARE(m_window->received, QStringList({"c", "d"}));
+    QCOMPARE(m_window->received(), QStringList({"c", "d"}));
     QVERIFY(!QFile::exists(path(QStringLiteral("tmpToQMX"))));
     QVERIFY(!QFile::exists(path(QStringLiteral("tmpToQMX.offset"))));
 
     // A record of another file counts for nothing: that file is read whole.
     writeFile(QStringLiteral("tmpToQMX"), "x\ny\n");
     writeFile(QStringLiteral("tmpToQMX.offset"), "1:2:32768 2\n");
-    m_window->received.clear();
-    for (int round = 0; round < 10 && m_window->received.size() < 2; ++round)
+    m_window->clearReceived();
+    for (int round = 0; round < 10 && m_window->received().size() < 2; ++round)
         QCOMPARE(tick(), Tick::Completed);
-    QCOMPARE(m_window->received, QStringList({"x", "y"}));
+    QCOMPARE(m_window->received(), QStringList({"x", "y"}));
 }
 
 void tst_clsQMXlocalControl::untrustedFolderIsNotUsed_data()
@@ -1173,17 +1223,17 @@ void tst_clsQMXlocalControl::untrustedFolderIsNotUsed()
     m_local->update();
     QVERIFY(!m_local->isActive);
     QCOMPARE(m_window->titles, QStringList{"Local link refused: the shared folder is not safe"});
-    QCOMPARE(m_window->notices.size(), 1);
-    QVERIFY2(m_window->notices.first().contains(reason), qPrintable(m_window->notices.first()));
-    QVERIFY(m_window->sent.isEmpty());
+    QCOMPARE(m_window->notices().size(), 1);
+    QVERIFY2(m_window->notices().first().contains(reason), qPrintable(m_window->notices().first()));
+    QVERIFY(m_window->sent().isEmpty());
     for (int round = 0; round < 3; ++round)
         tick();
-    QVERIFY(m_window->received.isEmpty());
+    QVERIFY(m_window->received().isEmpty());
     QCOMPARE(readFile(QStringLiteral("toQMX")), QByteArray("{Evil}\n"));
     QCOMPARE(readFile(QStringLiteral("fromQMX")), QByteArray("left\n"));
     QVERIFY(!m_local->writeClosingNotice());
     QCOMPARE(readFile(QStringLiteral("fromQMX")), QByteArray("left\n"));
-    QCOMPARE(m_window->notices.size(), 1);
+    QCOMPARE(m_window->notices().size(), 1);
 
     // Made safe again: the next activation uses it.
     QCOMPARE(::chown(native.constData(), ::geteuid(), ::getegid()), 0);

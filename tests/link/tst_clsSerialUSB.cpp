@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "link/Pelvoran.h"
-#include "link/SerialFakeDevice.h"
-#include "link/SerialPtyPair.h"
+#include "tests/support/SerialFakeDevice.h"
+#include "tests/support/SerialPtyPair.h"
 #include "link/clsSerialUSB.h"
 
 #include <QSerialPort>

@@ -2,15 +2,14 @@
 #pragma once
 
 #include "panel/ControlPress.h"
-#include "traffic/TrafficModel.h"
 #include "panel/winMain.h"
-#include "tests/panel/TrafficRows.h"
 
 #include <QAbstractButton>
 #include <QTest>
 
-// A shown main window whose controls all take input, and what its clicks
-// list: the yardstick for the other ways of working a control.
+// A shown main window whose controls all take input, and the commands its
+// controls give and the messages they feed to the panel: the yardstick for the
+// other ways of working a control. No link needs to be open.
 class PanelDriver
 {
 public:
@@ -30,6 +29,9 @@ public:
         control("rectPF")->setEnabled(true);
         for (const char *hidden : {"btnBump", "btnBallboardOpenOdd", "btnBallboardOpenEven"})
             control(hidden)->show();
+        PanelSession &session = window.core().session();
+        QObject::connect(&session, &PanelSession::command, &session, [this](const QString &c) { m_sent << c; });
+        QObject::connect(&session, &PanelSession::fed, &session, [this](const QString &m) { m_received << m; });
     }
 
     QWidget *control(const char *name) const { return window.findChild<QWidget *>(QString::fromLatin1(name)); }
@@ -37,16 +39,15 @@ public:
     // All holes up and an empty list, so that runs can be compared.
     void reset()
     {
-        for (int i = 1; i <= 25; ++i)
+        for (int i = 1; i <= 25; ++i) {
             qobject_cast<QAbstractButton *>(control(QStringLiteral("btnHole(%1)").arg(i).toLatin1()))->setChecked(false);
-        window.trafficModel()->clear();
+            window.core().session().holePressed(i, false);
+        }
+        m_sent.clear();
+        m_received.clear();
     }
 
-    Listed listed() const
-    {
-        const TrafficModel &model = *window.trafficModel();
-        return {listedMessages(model, TrafficModel::SentColumn), listedMessages(model, TrafficModel::ReceivedColumn)};
-    }
+    Listed listed() const { return {m_sent, m_received}; }
 
     // The mouse's press and release on a control, on the knob's given half.
     void click(QWidget *w, ControlPress::Half half = ControlPress::Half::Whole)
@@ -61,6 +62,10 @@ public:
 
     winMain window;
     bool active = false;
+
+private:
+    QStringList m_sent;
+    QStringList m_received;
 };
 
 inline char *toString(const PanelDriver::Listed &listed)

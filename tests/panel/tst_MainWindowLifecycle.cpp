@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/App.h"
-#include "app/UserFolders.h"
+#include "base/UserFolders.h"
 #include "link/clsQMXlocalControl.h"
 #include "traffic/TrafficModel.h"
 #include "panel/winMain.h"
@@ -71,11 +71,11 @@ void tst_MainWindowLifecycle::firstActivationProbes()
 
     QCOMPARE(m_window->windowTitle(), QStringLiteral("Not connected"));
     start();
-    QCOMPARE(m_window->windowTitle(), QStringLiteral("Ready for local communication"));
+    QTRY_COMPARE(m_window->windowTitle(), QStringLiteral("Ready for local communication"));
     QCOMPARE(sentRows(), QStringList{"?"});
     QVERIFY(!QFile::exists(exchange("fromQMX")));
 
-    m_window->link().QMXlocalControl->timWatchdog();
+    m_window->core().router().link().QMXlocalControl->timWatchdog();
     QCOMPARE(linesOf(exchange("fromQMX")), QStringList{"?"});
 }
 
@@ -83,7 +83,7 @@ void tst_MainWindowLifecycle::closingSendsTheNoticeAfterEverythingQueued()
 {
     QVERIFY(QDir().mkpath(UserFolders::exchangeFolder()));
     start();
-    clsQMXlocalControl *local = m_window->link().QMXlocalControl.get();
+    clsQMXlocalControl *local = m_window->core().router().link().QMXlocalControl.get();
     local->timWatchdog();
     // Commands clicked in the last moments before closing, not yet written.
     m_window->findChild<QAbstractButton *>(QStringLiteral("btnCoinIn"))->click();
@@ -105,24 +105,24 @@ void tst_MainWindowLifecycle::closingSendsTheNoticeAfterEverythingQueued()
     }
     QCOMPARE(origins, (QList<Origin>{Origin::Auto, Origin::User, Origin::User, Origin::Auto}));
     QVERIFY(!local->timSyncLocalCommands.isActive());
-    QVERIFY(!m_window->findChild<QTimer *>(QStringLiteral("timWatchdog"))->isActive());
+    QVERIFY(!m_window->core().ports().timWatchdog().isActive());
 }
 
 void tst_MainWindowLifecycle::closingWithoutTheSharedFolderStillStopsTheLink()
 {
     start();
-    QVERIFY(m_window->link().QMXlocalControl->isActive);
+    QVERIFY(m_window->core().router().link().QMXlocalControl->isActive);
     QVERIFY(m_window->close());
     QCOMPARE(sentRows().constLast(), QStringLiteral("\\"));
     QVERIFY(!QDir(UserFolders::exchangeFolder()).exists());
-    QVERIFY(!m_window->link().QMXlocalControl->timSyncLocalCommands.isActive());
+    QVERIFY(!m_window->core().router().link().QMXlocalControl->timSyncLocalCommands.isActive());
 }
 
 void tst_MainWindowLifecycle::localLinesKeepTheirBytes()
 {
     QVERIFY(QDir().mkpath(UserFolders::exchangeFolder()));
     start();
-    clsQMXlocalControl *local = m_window->link().QMXlocalControl.get();
+    clsQMXlocalControl *local = m_window->core().router().link().QMXlocalControl.get();
     local->timWatchdog();
     // A euro sign, a balls byte written raw and the same character written as UTF-8.
     QFile incoming(exchange("toQMX"));
@@ -150,30 +150,36 @@ void tst_MainWindowLifecycle::localLinesKeepTheirBytes()
 void tst_MainWindowLifecycle::localConnectionActions()
 {
     start();
-    clsQMXlocalControl *local = m_window->link().QMXlocalControl.get();
+    clsQMXlocalControl *local = m_window->core().router().link().QMXlocalControl.get();
     m_window->handleReceived(QStringLiteral("{HiFi}"));
     QVERIFY(!m_window->findChild<QWidget *>(QStringLiteral("btnBump"))->isHidden());
     local->commandsToSend.clear();
 
     QVERIFY(m_window->FileDisconnectlocal_Action());
-    QCOMPARE(m_window->windowTitle(), QStringLiteral("Local connection closed"));
-    QCOMPARE(m_window->connectedTo, QString());
+    QTRY_COMPARE(m_window->windowTitle(), QStringLiteral("Local connection closed"));
+    QCOMPARE(m_window->core().session().connectedTo(), QString());
     QVERIFY(m_window->findChild<QWidget *>(QStringLiteral("btnBump"))->isHidden());
     QCOMPARE(local->commandsToSend, QStringList{"\\"});
     QVERIFY(!local->isActive);
     // Incoming files are still taken up while closed by the user.
     QVERIFY(local->timSyncLocalCommands.isActive());
 
-    // While closed, the probe of "Open local connection" is only listed.
+    // While closed, a click reaches no link: a notice row says so, no sent row.
+    const qint64 sentBefore = sentRows().size();
+    m_window->findChild<QAbstractButton *>(QStringLiteral("btnCoinIn"))->click();
+    QCOMPARE(sentRows().size(), sentBefore);
+    const TrafficRows &rows = m_window->trafficModel()->rows();
+    const TrafficRow notice = rows.rowAt(rows.rowTotal() - 1);
+    QCOMPARE(notice.direction, TrafficRow::Direction::Notice);
+    QCOMPARE(notice.text, QStringLiteral("\"0\" not sent: no link is open"));
+
+    // "Open local connection" makes the transport active again, with its probe.
     local->commandsToSend.clear();
     QVERIFY(m_window->FileConnectlocal_Action());
-    QCOMPARE(sentRows().constLast(), QStringLiteral("?"));
-    QCOMPARE(local->commandsToSend, QStringList());
-
-    // The next activation makes the transport active again, with a probe.
-    local->update();
     QVERIFY(local->isActive);
+    QCOMPARE(sentRows().constLast(), QStringLiteral("?"));
     QCOMPARE(local->commandsToSend, QStringList{"?"});
+    QTRY_COMPARE(m_window->windowTitle(), QStringLiteral("Ready for local communication"));
     QVERIFY(m_window->FileConnectlocal_Action());
     QCOMPARE(local->commandsToSend, (QStringList{"?", "?"}));
 }

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "app/App.h"
-#include "app/UserFolders.h"
+#include "base/UserFolders.h"
 #include "panel/winMain.h"
 #include "prefs/PrefDictionary.h"
 #include "prefs/XMLDictionary.h"
 #include "prefs/XMLPreferences.h"
+#include "tests/support/SerialFakeDevice.h"
+#include "tests/support/SerialFakeDeviceList.h"
 #include "traffic/TrafficLogReader.h"
 #include "traffic/TrafficModel.h"
 
@@ -55,13 +57,20 @@ private:
         return messages;
     }
     static QComboBox *popup(winMain &w, const char *name) { return w.findChild<QComboBox *>(QLatin1String(name)); }
-    // Puts rows in the port list and selects one without opening a port.
-    static void choosePort(winMain &w, const QStringList &rows, int selected)
+    // A window whose port list will offer the rows of this device list.
+    static std::unique_ptr<winMain> windowWithPorts(SerialFakeDeviceList **list)
     {
-        QComboBox *ports = popup(w, "pumPoort");
-        const QSignalBlocker quiet(ports);
-        ports->addItems(rows);
-        ports->setCurrentIndex(selected);
+        auto devices = std::make_unique<SerialFakeDeviceList>();
+        *list = devices.get();
+        return std::make_unique<winMain>(std::make_unique<SerialFakeDevice>(), std::move(devices));
+    }
+    // The rows come into the port list, and the user chooses one.
+    static void choosePort(winMain &w, SerialFakeDeviceList *list, const QStringList &rows, int selected)
+    {
+        for (const QString &row : rows)
+            list->plugIn(row);
+        w.timWatchdog_Action();
+        popup(w, "pumPoort")->setCurrentIndex(selected);
     }
 };
 
@@ -74,7 +83,9 @@ void tst_MainWindowPrefs::settingsSurviveARestart()
 {
     QRect placed;
     {
-        winMain first;
+        SerialFakeDeviceList *list = nullptr;
+        const auto window = windowWithPorts(&list);
+        winMain &first = *window;
         first.opening();
         first.show();
         QVERIFY(QTest::qWaitForWindowExposed(&first));
@@ -84,7 +95,7 @@ void tst_MainWindowPrefs::settingsSurviveARestart()
         popup(first, "pumBaud")->setCurrentIndex(14);
         popup(first, "pumParity")->setCurrentIndex(2);
         popup(first, "pumStopbits")->setCurrentIndex(2);
-        choosePort(first, {"ttyS0", "ttyUSB0"}, 1);
+        choosePort(first, list, {"ttyS0", "ttyUSB0"}, 1);
         QVERIFY(first.close());
     }
     QVERIFY(QFile::exists(prefFile()));
@@ -102,10 +113,11 @@ void tst_MainWindowPrefs::settingsSurviveARestart()
 void tst_MainWindowPrefs::closingWithoutAPortKeepsTheSavedOne()
 {
     {
-        winMain first;
-        first.opening();
-        choosePort(first, {"ttyUSB0", "ttyUSB1"}, 1);
-        first.close();
+        SerialFakeDeviceList *list = nullptr;
+        const auto first = windowWithPorts(&list);
+        first->opening();
+        choosePort(*first, list, {"ttyUSB0", "ttyUSB1"}, 1);
+        first->close();
     }
     {
         // A run with no adapter: nothing selected in the port list.
@@ -123,10 +135,12 @@ void tst_MainWindowPrefs::closingWithoutAPortKeepsTheSavedOne()
 
 void tst_MainWindowPrefs::closingWritesTheKeysInOrder()
 {
-    winMain window;
+    SerialFakeDeviceList *list = nullptr;
+    const auto made = windowWithPorts(&list);
+    winMain &window = *made;
     window.opening();
     window.preferences().SetPrefBoolean(QStringLiteral("isCreator"), true);
-    choosePort(window, {" ttyACM0 "}, 0);
+    choosePort(window, list, {" ttyACM0 "}, 0);
     window.close();
 
     const PrefDictionaryPtr d = stored();
@@ -220,12 +234,14 @@ void tst_MainWindowPrefs::loggingFollowsTheCommandLineAndThePreference()
         winMain second;
         second.opening();
         QCOMPARE(second.trafficLogFile(), saved);
+        // Shown, the window's local link takes the probe and the clicks.
+        second.show();
         click(second, "btnCoinIn");
         click(second, "btnCoinIn10");
         // The rows of the closing's own turn reach the file too.
         second.close();
     }
-    QCOMPARE(logged(saved), (QStringList{"0", ")", "\\"}));
+    QCOMPARE(logged(saved), (QStringList{"?", "0", ")", "\\"}));
 
     // The command line's file is this run's only; the preference stays.
     winMain third;
@@ -234,10 +250,11 @@ void tst_MainWindowPrefs::loggingFollowsTheCommandLineAndThePreference()
     third.setStartOptions(options);
     third.opening();
     QCOMPARE(third.trafficLogFile(), given);
+    third.show();
     click(third, "btnCoinIn");
     third.close();
-    QCOMPARE(logged(given), (QStringList{"0", "\\"}));
-    QCOMPARE(logged(saved).size(), 3);
+    QCOMPARE(logged(given), (QStringList{"?", "0", "\\"}));
+    QCOMPARE(logged(saved).size(), 4);
     QCOMPARE(stored()->value(QStringLiteral("trafficLogFile")).toString(), saved);
 
     // A file that cannot be written ends logging with a notice row saying why.

@@ -8,7 +8,8 @@
 #include <QTest>
 
 // Every control of the panel worked through real mouse events, and the
-// commands that reach the traffic list.
+// commands that reach the traffic list (over the local link, active since the
+// window was shown).
 class tst_PanelInput : public QObject
 {
     Q_OBJECT
@@ -36,6 +37,8 @@ private:
 void tst_PanelInput::init()
 {
     m_window = new winMain;
+    // Opened, the window's local link takes the commands: they are listed as sent.
+    m_window->opening();
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
 }
@@ -184,7 +187,7 @@ void tst_PanelInput::partialOpeningKeepsHalfTheHoles()
 {
     control(QStringLiteral("rectPF"))->setEnabled(true);
     for (int i = 1; i <= 25; ++i)
-        qobject_cast<QAbstractButton *>(control(QStringLiteral("btnHole(%1)").arg(i)))->setChecked(true);
+        QTest::mouseClick(control(QStringLiteral("btnHole(%1)").arg(i)), Qt::LeftButton);
     auto *odd = qobject_cast<QAbstractButton *>(control(QStringLiteral("btnBallboardOpenOdd")));
     odd->show();
     QTest::mouseClick(odd, Qt::LeftButton);

@@ -29,7 +29,7 @@ inline QString dumpPrefValue(const PrefValue &value) {
     case PrefValue::Type::File:
         return QStringLiteral("file:") + value.toFile().filePath();
     case PrefValue::Type::Colour:
-        return QStringLiteral("color:") + value.toColour().name();
+        return QStringLiteral("color:") + value.toColour().name().toLower();
     case PrefValue::Type::Object:
         return QStringLiteral("object");
     case PrefValue::Type::Dictionary: {

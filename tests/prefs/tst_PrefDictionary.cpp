@@ -53,9 +53,10 @@ void tst_PrefDictionary::keysAreEqualValues() {
     QCOMPARE(d.value(QByteArray("\xff")).toString(), QString("ff"));
 
     // A colour is the same key however it was specified.
-    d.insert(QColor(255, 0, 0), QString("red"));
-    QVERIFY(PrefValue(QColor::fromHsv(0, 255, 255)) == PrefValue(QColor(255, 0, 0)));
-    QCOMPARE(d.value(QColor::fromHsv(0, 255, 255)).toString(), QString("red"));
+    d.insert(PrefColour{0xFFFF0000u}, QString("red"));
+    QVERIFY(PrefValue(PrefColour{0xFFFF0000u}) == PrefValue(PrefColour{0xFFFF0000u}));
+    QVERIFY(PrefValue(PrefColour{0xFFFF0000u}) != PrefValue(PrefColour{0xFFFE0000u}));
+    QCOMPARE(d.value(PrefColour{0xFFFF0000u}).toString(), QString("red"));
     QCOMPARE(d.count(), 8);
 }
 
@@ -90,7 +91,7 @@ void tst_PrefDictionary::kindNumbers() {
     QCOMPARE(PrefValue(QFileInfo("/x")).kindNumber(), 9);
     QCOMPARE(PrefValue::fromObject(std::make_shared<int>(0)).kindNumber(), 9);
     QCOMPARE(PrefValue(true).kindNumber(), 11);
-    QCOMPARE(PrefValue(QColor(Qt::red)).kindNumber(), 16);
+    QCOMPARE(PrefValue(PrefColour{0xFFFF0000u}).kindNumber(), 16);
 }
 
 QTEST_GUILESS_MAIN(tst_PrefDictionary)

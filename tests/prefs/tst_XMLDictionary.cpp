@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/NativeLineEnd.h"
+#include "base/NativeLineEnd.h"
 #include "prefs/PrefList.h"
 #include "prefs/XMLDictionary.h"
 #include "tests/prefs/FileSizeLimit.h"
@@ -153,7 +153,7 @@ void tst_XMLDictionary::propertyListLayout() {
     list->append(QString("a"));
     list->append(1.5);
     prefs->insert("rows", list);
-    prefs->insert("gone", QColor(Qt::red));
+    prefs->insert("gone", PrefColour{0xFFFF0000u});
     const QString expected = lines({
         kDeclaration,
         kPlistDoctype,
@@ -238,8 +238,8 @@ void tst_XMLDictionary::roundTrip_data() {
         row("bytes") << plist << PrefValue(allBytes) << PrefValue(allBytes);
         row("empty bytes") << plist << PrefValue(QByteArray()) << PrefValue(QByteArray());
         row("file") << plist << PrefValue(file) << (plist ? lost : PrefValue(file));
-        row("colour") << plist << PrefValue(QColor(0x12, 0x00, 0xAB)) << (plist ? lost : PrefValue(QColor(0x1200AB)));
-        row("black") << plist << PrefValue(QColor(Qt::black)) << (plist ? lost : PrefValue(QColor(Qt::black)));
+        row("colour") << plist << PrefValue(PrefColour{0xFF1200ABu}) << (plist ? lost : PrefValue(PrefColour{0xFF1200ABu}));
+        row("black") << plist << PrefValue(PrefColour{0xFF000000u}) << (plist ? lost : PrefValue(PrefColour{0xFF000000u}));
         row("other object") << plist << PrefValue::fromObject(std::make_shared<int>(1)) << lost;
         row("dictionary") << plist << PrefValue(nested) << PrefValue(nested);
         row("empty dictionary") << plist << PrefValue(PrefDictionary::create()) << PrefValue(PrefDictionary::create());
@@ -610,7 +610,7 @@ void tst_XMLDictionary::propertyListReadByPlistlib() {
     prefs->insert("data", QByteArray("\x00\x01\xFF binary", 10));
     prefs->insert("list", list);
     prefs->insert("nil", PrefValue());
-    prefs->insert("colour", QColor(Qt::red));
+    prefs->insert("colour", PrefColour{0xFFFF0000u});
     // Left out, key and all: no such element would be read by plistlib.
     prefs->insert("never", QDateTime());
     prefs->insert("ancient", QDateTime(QDate(-1, 12, 31), QTime(12, 0), Qt::UTC));

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "app/NativeLineEnd.h"
-#include "app/UserFolders.h"
+#include "base/NativeLineEnd.h"
+#include "base/UserFolders.h"
 #include "prefs/XMLDictionary.h"
 #include "prefs/XMLPreferences.h"
+#include "windows/WindowPrefs.h"
 #include "tests/prefs/FileSizeLimit.h"
 #include "tests/prefs/PrefDump.h"
 #include "tests/prefs/ReadOnlyFolder.h"
@@ -129,7 +130,7 @@ void tst_XMLPreferences::firstRunWithoutFile() {
     QWidget window;
     window.move(30, 40);
     window.resize(300, 200);
-    store.prefs.GetPrefWindow("winMain", &window);
+    WindowPrefs::GetPrefWindow(store.prefs, "winMain", &window);
     QCOMPARE(window.pos(), QPoint(30, 40));
     QCOMPARE(window.size(), QSize(300, 200));
     QVERIFY(!QFileInfo::exists(prefPath())); // reading never stores or writes
@@ -152,7 +153,7 @@ void tst_XMLPreferences::valuesSurviveARestart() {
         QWidget window;
         window.move(10, 20);
         window.resize(640, 480);
-        store.prefs.SetPrefWindow("winMain", &window);
+        WindowPrefs::SetPrefWindow(store.prefs, "winMain", &window);
         store.prefs.SetPrefBoolean("isCreator", true);
         store.prefs.SetPrefBoolean("isCreator", false);
         store.prefs.SetPrefInteger("pumBaud", 6); // a key set again keeps its place
@@ -170,7 +171,7 @@ void tst_XMLPreferences::valuesSurviveARestart() {
     QCOMPARE(again.prefs.GetPrefInteger("pumBaud", 8), 6);
     QCOMPARE(again.prefs.GetPrefString("serialConnectionName", "?"), QString(" /dev/ttyUSB0 "));
     QWidget window;
-    again.prefs.GetPrefWindow("winMain", &window);
+    WindowPrefs::GetPrefWindow(again.prefs, "winMain", &window);
     QCOMPARE(window.pos(), QPoint(10, 20));
     QCOMPARE(window.size(), QSize(640, 480));
     QCOMPARE(again.messages, QStringList());
@@ -315,8 +316,8 @@ void tst_XMLPreferences::storeUsedBeforeItIsReady() {
     store.prefs.SetPrefBoolean("isCreator", true);
     QWidget window;
     window.move(1, 2);
-    store.prefs.SetPrefWindow("winMain", &window);
-    store.prefs.GetPrefWindow("winMain", &window);
+    WindowPrefs::SetPrefWindow(store.prefs, "winMain", &window);
+    WindowPrefs::GetPrefWindow(store.prefs, "winMain", &window);
     QCOMPARE(window.pos(), QPoint(1, 2));
     store.prefs.WritePrefFile();
     QCOMPARE(readFile(prefPath()), before);
@@ -329,10 +330,10 @@ void tst_XMLPreferences::windowGeometryRoundTrip() {
     QWidget first;
     first.move(50, 60);
     first.resize(320, 240);
-    store.prefs.SetPrefWindow("winCodesheet", &first);
+    WindowPrefs::SetPrefWindow(store.prefs, "winCodesheet", &first);
     first.move(70, 80); // a second store replaces the entry
     first.resize(330, 250);
-    store.prefs.SetPrefWindow("winCodesheet", &first);
+    WindowPrefs::SetPrefWindow(store.prefs, "winCodesheet", &first);
     store.prefs.WritePrefFile();
     QCOMPARE(fileDump(), QString("{winCodesheet={winCodesheet_WindowTop=int:80, winCodesheet_WindowLeft=int:70, "
                                  "winCodesheet_WindowWidth=int:330, winCodesheet_WindowHeight=int:250}}"));
@@ -344,12 +345,12 @@ void tst_XMLPreferences::windowGeometryRoundTrip() {
     shown.move(120, 90);
     shown.show();
     QVERIFY(QTest::qWaitForWindowExposed(&shown));
-    store.prefs.SetPrefWindow("winMain", &shown);
+    WindowPrefs::SetPrefWindow(store.prefs, "winMain", &shown);
     const QPoint pos = shown.pos();
     const QSize size = shown.size();
     shown.move(0, 0);
     shown.resize(100, 100);
-    store.prefs.GetPrefWindow("winMain", &shown);
+    WindowPrefs::GetPrefWindow(store.prefs, "winMain", &shown);
     QCOMPARE(shown.pos(), pos);
     QCOMPARE(shown.size(), size);
     QCOMPARE(store.messages, QStringList());
@@ -386,7 +387,7 @@ void tst_XMLPreferences::windowEntryWithMissingValues() {
     QWidget window;
     window.move(5, 6);
     window.resize(300, 200);
-    store.prefs.GetPrefWindow("w", &window);
+    WindowPrefs::GetPrefWindow(store.prefs, "w", &window);
     QCOMPARE(window.pos(), pos);
     QCOMPARE(window.size(), size);
     QCOMPARE(store.messages, QStringList());
@@ -404,7 +405,7 @@ void tst_XMLPreferences::windowOffEveryScreen() {
     Store store;
     store.prefs.initialize();
     QWidget window;
-    store.prefs.GetPrefWindow("w", &window);
+    WindowPrefs::GetPrefWindow(store.prefs, "w", &window);
     QCOMPARE(window.size(), QSize(250, 120));
     QVERIFY2(screen.contains(QRect(window.pos(), window.size())),
              qPrintable(QString("%1,%2").arg(window.x()).arg(window.y())));
@@ -412,7 +413,7 @@ void tst_XMLPreferences::windowOffEveryScreen() {
     // Partly on a screen is left as it is.
     QWidget partly;
     partly.resize(200, 100);
-    store.prefs.GetPrefWindow("partly", &partly);
+    WindowPrefs::GetPrefWindow(store.prefs, "partly", &partly);
     QCOMPARE(partly.pos(), QPoint(-60, -50));
 }
 
@@ -427,17 +428,17 @@ void tst_XMLPreferences::windowLargerThanTheScreen() {
     store.prefs.initialize();
     // At most the screen's available size...
     QWidget window;
-    store.prefs.GetPrefWindow("w", &window);
+    WindowPrefs::GetPrefWindow(store.prefs, "w", &window);
     QCOMPARE(window.size(), screen.size());
     // ... and within the window's own limits, whichever is smaller.
     QWidget limited;
     limited.setMinimumSize(20, 30);
     limited.setMaximumSize(screen.width() - 100, 100000);
-    store.prefs.GetPrefWindow("w", &limited);
+    WindowPrefs::GetPrefWindow(store.prefs, "w", &limited);
     QCOMPARE(limited.size(), QSize(screen.width() - 100, screen.height()));
     QWidget tall;
     tall.setMinimumSize(10, screen.height() + 50);
-    store.prefs.GetPrefWindow("w", &tall);
+    WindowPrefs::GetPrefWindow(store.prefs, "w", &tall);
     QCOMPARE(tall.size(), QSize(screen.width(), screen.height() + 50));
 }
 
@@ -448,11 +449,11 @@ void tst_XMLPreferences::windowOperationsOnOtherKinds() {
     store.prefs.initialize();
     QWidget window;
     window.move(5, 6);
-    store.prefs.GetPrefWindow("s", &window);
+    WindowPrefs::GetPrefWindow(store.prefs, "s", &window);
     QCOMPARE(window.pos(), QPoint(5, 6));
-    store.prefs.SetPrefWindow("s", &window);
-    store.prefs.SetPrefWindow("l", &window);
-    store.prefs.SetPrefWindow("n", nullptr);
+    WindowPrefs::SetPrefWindow(store.prefs, "s", &window);
+    WindowPrefs::SetPrefWindow(store.prefs, "l", &window);
+    WindowPrefs::SetPrefWindow(store.prefs, "n", nullptr);
     store.prefs.WritePrefFile();
     QCOMPARE(fileDump(), QString("{s=str:'x', l=[]}"));
     const QString twoEnds = nativeLineEnd() + nativeLineEnd();

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/NativeLineEnd.h"
+#include "base/NativeLineEnd.h"
 #include "tools/peer/PeerFolderChannel.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "panel/PanelCanvas.h"
-#include "windows/CodeOverlay.h"
+#include "widgets/PanelCanvas.h"
+#include "panel/CodeOverlay.h"
 #include "windows/Pictures.h"
 
 #include <QAction>

@@ -5,6 +5,7 @@
 #include "windows/Pictures.h"
 #include "windows/WebPages.h"
 #include "windows/winAbout.h"
+#include "tests/support/NoLauncher.h"
 
 #include <QAction>
 #include <QApplication>
@@ -173,15 +174,11 @@ void tst_winAbout::websiteButton()
 
 void tst_winAbout::guideInOwnWindowWithoutLauncher()
 {
-    // No launcher or browser can be found on an empty search path.
-    const QByteArray path = qgetenv("PATH");
-    QTemporaryDir empty;
-    qputenv("PATH", empty.path().toLocal8Bit());
+    const NoLauncher noLauncher;
     Pictures pictures(QStringLiteral(MARQUELLE_TEST_RESOURCES));
     QPointer<winAbout> about = openAbout(pictures);
     QVERIFY(QTest::qWaitForWindowExposed(about));
     QTest::mouseClick(about->findChild<QPushButton *>("btnGotoWebsite"), Qt::LeftButton);
-    qputenv("PATH", path);
     QPointer<GuideWindow> guide = GuideWindow::current();
     QVERIFY(guide);
     QCOMPARE(guide->source(), WebPages::installedGuide(QStringLiteral(MARQUELLE_TEST_RESOURCES)));

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "app/UserFolders.h"
-#include "panel/PanelCanvas.h"
+#include "base/UserFolders.h"
+#include "widgets/PanelCanvas.h"
 #include "panel/winMain.h"
+#include "tests/support/NoLauncher.h"
 #include "prefs/PrefDictionary.h"
 #include "prefs/XMLDictionary.h"
 #include "prefs/XMLPreferences.h"
@@ -187,11 +188,8 @@ void tst_winMainMenus::helpWithoutLauncherOpensTheGuide()
     winMain window;
     window.opening();
     window.show();
-    const QByteArray path = qgetenv("PATH");
-    QTemporaryDir empty;
-    qputenv("PATH", empty.path().toLocal8Bit());
+    const NoLauncher noLauncher;
     window.findChild<MenuBar1 *>()->item("HelpHelp")->trigger();
-    qputenv("PATH", path);
     QPointer<GuideWindow> guide = GuideWindow::current();
     QVERIFY(guide);
     QVERIFY(guide->isVisible());

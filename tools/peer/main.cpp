@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // marquelle-peer: plays the controller's end of the link from the command line.
-#include "app/UserFolders.h"
+#include "base/UserFolders.h"
 #include "tools/peer/PeerFolderChannel.h"
 #include "tools/peer/PeerLineReader.h"
 #include "tools/peer/PeerPanelFolderChannel.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "link/SerialFakeDevice.h"
+#include "tests/support/SerialFakeDevice.h"
 
 #include <utility>
 

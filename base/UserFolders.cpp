@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/UserFolders.h"
+#include "base/UserFolders.h"
 
 #include <QDir>
 #include <QStandardPaths>

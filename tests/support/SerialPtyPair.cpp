@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "link/SerialPtyPair.h"
+#include "tests/support/SerialPtyPair.h"
 
 #include <QDeadlineTimer>
 #include <QFileInfo>

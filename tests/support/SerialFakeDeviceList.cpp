@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "link/SerialFakeDeviceList.h"
+#include "tests/support/SerialFakeDeviceList.h"
 
 QList<SerialDeviceInfo> SerialFakeDeviceList::devices() const
 {

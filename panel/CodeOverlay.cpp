@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "windows/CodeOverlay.h"
+#include "panel/CodeOverlay.h"
 
-#include "panel/PanelCanvas.h"
+#include "widgets/PanelCanvas.h"
 #include "windows/Pictures.h"
 
 #include <QAbstractButton>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "panel/PanelCanvas.h"
+#include "widgets/PanelCanvas.h"
 
 #include <QPainter>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "panel/PanelRectangle.h"
+#include "widgets/PanelRectangle.h"
 
 #include <QPainter>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/MenuAccess.h"
+#include "windows/MenuAccess.h"
 
 #include "windows/MenuBar1.h"
 

@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "core/LinkStatus.h"
+#include "core/TrafficRecorder.h"
+#include "link/LinkHost.h"
+#include "link/Pelvoran.h"
+#include "traffic/TrafficRow.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class PanelSession;
+class SerialDevice;
+class clsSerialUSB;
+
+// Where messages go: the one exit for every command (send), the one entry
+// for every message that reaches the panel (receive), and both transports
+// with the state they share. A command goes to the serial port while one is
+// in use, else to the local link while it is active; one that no link takes
+// is a notice row, never a sent row. A message that reaches the panel from
+// the local link or the panel's own buttons is written back on the local
+// link when it belongs to the echo set.
+class LinkRouter : public QObject, public LinkHost
+{
+    Q_OBJECT
+public:
+    using Encoding = TrafficRecorder::Encoding;
+
+    LinkRouter(PanelSession &session, TrafficRecorder &traffic, std::unique_ptr<SerialDevice> serialDevice,
+               QObject *parent = nullptr);
+    ~LinkRouter() override;
+
+    // serialDeviceInitialized, QMXlocalControl and HGVfolder.
+    Pelvoran &link() { return m_link; }
+    clsSerialUSB &serialUSB() { return *m_serial; }
+
+    // The local link on the shared folder in this application-data folder;
+    // lockFolder holds the lock of the folder's one panel (the per-user
+    // runtime folder when empty).
+    void openLocal(const QString &applicationDataFolder, const QString &lockFolder = QString());
+    // The window was shown, or became the active window: the local link is
+    // switched on unless a serial port is in use, and off while one is.
+    void updateLocal();
+
+    void send(const QString &command, TrafficRow::Origin origin);
+    void receive(const QString &message, TrafficRow::Link link, Encoding encoding, const QByteArray &bytes = {});
+
+    // What the transports call. A command of theirs counts as the user's
+    // (the disconnect notice of "Close local connection"); a probe never does.
+    void send(const QString &command) override { send(command, TrafficRow::Origin::User); }
+    void handleReceived(const QString &message) override;
+    void handleReceivedBytes(const QString &message) override;
+    void localLinkState(LocalLinkState state) override;
+    void notice(const QString &text) override;
+    // A single-character message cut from the serial input, with its bytes
+    // when they are more than its one byte.
+    void handleMessage(const QString &message, const QByteArray &bytes = {});
+
+    // "Open local connection" and "Close local connection".
+    void connectLocal();
+    void disconnectLocal();
+    // The closing: the disconnect notice on whichever link takes it, and in
+    // "fromQMX" too, since no further exchange takes place.
+    void closing();
+
+signals:
+    void status(const LinkStatus &status);
+
+private:
+    void serialFrame(const QString &frame);
+    void messagesDropped(int count);
+    // Why no link takes a command now.
+    QString notSentReason() const;
+
+    PanelSession &m_session;
+    TrafficRecorder &m_traffic;
+    Pelvoran m_link;
+    clsSerialUSB *m_serial = nullptr;
+};

@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: MIT
+#include "core/PanelSettings.h"
+
+#include "link/LinkProtocol.h"
+#include "traffic/TrafficStore.h"
+
+int PanelSettings::serialRow(const QString &key, int current, int rows)
+{
+    const qint64 row = m_prefs.GetPrefInteger(key, current);
+    return row >= 0 && row < rows ? int(row) : current;
+}
+
+void PanelSettings::setSerialRows(int baud, int parity, int stopBits)
+{
+    m_prefs.SetPrefInteger(QStringLiteral("pumBaud"), baud);
+    m_prefs.SetPrefInteger(QStringLiteral("pumParity"), parity);
+    m_prefs.SetPrefInteger(QStringLiteral("pumStopbits"), stopBits);
+}
+
+QString PanelSettings::savedPortName()
+{
+    return m_prefs.GetPrefString(QStringLiteral("serialConnectionName"), LinkProtocol::kProbe);
+}
+
+void PanelSettings::setPort(int row, const QString &name)
+{
+    m_prefs.SetPrefInteger(QStringLiteral("pumPoort"), row);
+    m_prefs.SetPrefString(QStringLiteral("serialConnectionName"), name);
+}
+
+qint64 PanelSettings::trafficMaxRows()
+{
+    const qint64 rows = m_options.trafficMaxRows.value_or(
+        m_prefs.GetPrefInteger(QStringLiteral("trafficMaxRows"), TrafficStore::kDefaultMaxRows));
+    return rows < 0 ? TrafficStore::kDefaultMaxRows : rows;
+}
+
+bool PanelSettings::trafficTimeColumn()
+{
+    return m_prefs.GetPrefBoolean(QStringLiteral("trafficTimeColumn"), false);
+}
+
+void PanelSettings::setTrafficTimeColumn(bool shown)
+{
+    m_prefs.SetPrefBoolean(QStringLiteral("trafficTimeColumn"), shown);
+}
+
+QString PanelSettings::trafficLogFile()
+{
+    return !m_options.logFile.isEmpty() ? m_options.logFile
+                                        : m_prefs.GetPrefString(QStringLiteral("trafficLogFile"), QString());
+}
+
+void PanelSettings::setCreator(bool creator)
+{
+    m_prefs.SetPrefBoolean(QStringLiteral("isCreator"), creator);
+}
