@@ -14,6 +14,7 @@
 #include "panel/PanelAccessible.h"
 #include "panel/PanelCanvas.h"
 #include "panel/PanelLayout.h"
+#include "panel/PanelLook.h"
 #include "panel/PanelRectangle.h"
 #include "panel/PressButton.h"
 #include "traffic/TrafficActions.h"
@@ -64,15 +65,6 @@ QColor colourOf(long long rgb)
 SerialSettings settingsShown(const QComboBox *baud, const QComboBox *parity, const QComboBox *stopBits)
 {
     return SerialSettings::fromTexts(baud->currentIndex(), parity->currentText(), stopBits->currentText());
-}
-
-QFont fontOf(const Control &control)
-{
-    QFont font = QApplication::font();
-    if (control.fontPixels > 0)
-        font.setPixelSize(control.fontPixels);
-    font.setBold(control.bold);
-    return font;
 }
 
 } // namespace
@@ -235,7 +227,7 @@ void winMain::buildPanel()
     m_panel->resize(kWidth, kHeight);
     setCentralWidget(m_panel);
     // Most controls on the window's own background use the 11-pixel font.
-    m_panel->setFont(fontOf(*PanelLayout::find("lbComm")));
+    m_panel->setFont(PanelLook::font(*PanelLayout::find("lbComm")));
 
     m_holes = new QButtonGroup(this);
     m_holes->setExclusive(false);
@@ -270,17 +262,9 @@ QWidget *winMain::createControl(const Control &control, QWidget *parent)
     case Kind::Rectangle:
         widget = new PanelRectangle(colourOf(control.fill), colourOf(control.border), control.borderWidth, parent);
         break;
-    case Kind::Label: {
-        auto *label = new QLabel(text, parent);
-        // The Disabled group keeps the style's own colour, so that a label on
-        // the disabled cabinet front looks disabled, as its buttons do.
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::Active, QPalette::WindowText, colourOf(control.colour));
-        palette.setColor(QPalette::Inactive, QPalette::WindowText, colourOf(control.colour));
-        label->setPalette(palette);
-        widget = label;
+    case Kind::Label:
+        widget = new QLabel(text, parent);
         break;
-    }
     case Kind::Oval:
         widget = new OvalButton(colourOf(control.fill), colourOf(control.border), control.borderWidth, parent);
         break;
@@ -291,12 +275,6 @@ QWidget *winMain::createControl(const Control &control, QWidget *parent)
                                                                    : new QPushButton(text, parent);
         button->setCheckable(control.kind == Kind::ToggleButton);
         button->setAutoDefault(false);
-        if (control.colour != kNoColour) {
-            QPalette palette = button->palette();
-            palette.setColor(QPalette::Active, QPalette::ButtonText, colourOf(control.colour));
-            palette.setColor(QPalette::Inactive, QPalette::ButtonText, colourOf(control.colour));
-            button->setPalette(palette);
-        }
         widget = button;
         break;
     }
@@ -330,10 +308,7 @@ QWidget *winMain::createControl(const Control &control, QWidget *parent)
     widget->setToolTip(tooltip);
     const QString accessible = QString::fromUtf8(control.accessibleName);
     widget->setAccessibleName(!tooltip.isEmpty() ? tooltip : !text.isEmpty() ? text : accessible);
-    // A control whose font is the one it inherits is left alone: setting a
-    // font costs a round of change events (and a popup's list) at start-up.
-    if (const QFont font = fontOf(control); font != widget->font())
-        widget->setFont(font);
+    PanelLook::apply(widget, control);
     if (control.hidden)
         widget->hide();
     if (control.disabled)

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Writes the program's four pictures into the folder given as argument; with
 // --icons, the program's icon as a hicolor icon theme tree instead.
-#include "AppIcon.h"
+#include "app/AppIcon.h"
 #include "CodePictures.h"
 
 #include <QDir>
