@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/PanelStyle.h"
 
+#include "panel/OvalButton.h"
 #include "panel/PanelLayout.h"
 
 #include <QAbstractButton>
@@ -31,10 +32,12 @@ bool isHole(const QWidget *widget)
     return control && control->input == PanelLayout::Input::Hole;
 }
 
-// Widgets that keep keys of their own while they have the focus.
+// Widgets that keep keys of their own while they have the focus, and the
+// round controls, which draw no focus of their own.
 bool takesFocusMark(const QWidget *widget)
 {
-    return qobject_cast<const QComboBox *>(widget) || qobject_cast<const QAbstractItemView *>(widget);
+    return qobject_cast<const QComboBox *>(widget) || qobject_cast<const QAbstractItemView *>(widget) ||
+           qobject_cast<const OvalButton *>(widget);
 }
 
 // A double chevron pointing right, painted at whatever size is asked for.

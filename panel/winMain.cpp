@@ -14,9 +14,11 @@
 #include "panel/PanelAccessible.h"
 #include "panel/PanelCanvas.h"
 #include "panel/PanelLayout.h"
+#include "panel/PanelFit.h"
 #include "panel/PanelLook.h"
 #include "panel/PanelRectangle.h"
 #include "panel/PressButton.h"
+#include "panel/ScreenFit.h"
 #include "traffic/TrafficActions.h"
 #include "traffic/TrafficLog.h"
 #include "traffic/TrafficModel.h"
@@ -37,7 +39,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScopedValueRollback>
-#include <QScreen>
+#include <QScrollArea>
 #include <QTimer>
 
 #include <chrono>
@@ -220,12 +222,22 @@ bool winMain::HelpAbout_Action()
 
 void winMain::buildPanel()
 {
-    m_panel = new QWidget(this);
+    // On a screen shorter than the panel, the panel keeps the height that
+    // leaves the traffic list three rows (PanelFit) and the window scrolls it.
+    auto *scroller = new QScrollArea(this);
+    scroller->setObjectName(QStringLiteral("panelScroller"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setWidgetResizable(true);
+    scroller->setMinimumSize(kWidth, kMinHeight);
+    scroller->setMaximumSize(kWidth, kMaxHeight);
+    m_panel = new QWidget;
     m_panel->setObjectName(QStringLiteral("panel"));
-    m_panel->setMinimumSize(kWidth, kMinHeight);
+    m_panel->setMinimumWidth(kWidth);
     m_panel->setMaximumSize(kWidth, kMaxHeight);
     m_panel->resize(kWidth, kHeight);
-    setCentralWidget(m_panel);
+    scroller->setWidget(m_panel);
+    setCentralWidget(scroller);
     // Most controls on the window's own background use the 11-pixel font.
     m_panel->setFont(PanelLook::font(*PanelLayout::find("lbComm")));
 
@@ -252,6 +264,7 @@ void winMain::buildPanel()
         connectControl(control, widget);
     }
     m_panel->installEventFilter(this);
+    new PanelFit(m_panel, lbComm);
 }
 
 QWidget *winMain::createControl(const Control &control, QWidget *parent)
@@ -432,11 +445,13 @@ bool winMain::eventFilter(QObject *watched, QEvent *event)
 
 void winMain::opening()
 {
-    // Centred on the main screen until a saved place replaces it.
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    // Centred on the main screen until a saved place replaces it; either
+    // way inside the screen, with the title bar on it.
+    auto *fit = new ScreenFit(this);
+    fit->centre();
     m_prefs.initialize();
     m_prefs.GetPrefWindow(QStringLiteral("winMain"), this);
+    fit->fit();
     restoreSettingsPopups();
     restoreTrafficSettings();
     startTrafficLog();
