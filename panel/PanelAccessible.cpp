@@ -105,8 +105,12 @@ void PanelAccessible::attach(QWidget *window)
     // as the window's description, and screen readers hear of each change.
     window->setAccessibleName(QStringLiteral("Marquelle"));
     window->setAccessibleDescription(window->windowTitle());
-    QObject::connect(window, &QWidget::windowTitleChanged, window,
-                     [window](const QString &title) { window->setAccessibleDescription(title); });
+    QObject::connect(window, &QWidget::windowTitleChanged, window, [window](const QString &title) {
+        window->setAccessibleDescription(title);
+        // Qt 6.4 tells no one of a new description by itself.
+        QAccessibleEvent changed(window, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&changed);
+    });
 
     // One walk through the window's widgets rather than one per control.
     QHash<QString, QWidget *> byName;

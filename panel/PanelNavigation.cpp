@@ -4,7 +4,10 @@
 #include "panel/PanelLayout.h"
 
 #include <QHash>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
 #include <QWidget>
 
 #include <algorithm>
@@ -65,6 +68,60 @@ const std::pair<const char *, const char *> kBuddies[] = {
     {"stConnected1111", "pumStopbits"},
 };
 
+// Tab and Shift+Tab step through the Tab order one control at a time. Qt
+// takes the holes, checkable buttons of one group, as a single stop (the one
+// with the focus keeps the group's Tab focus), so the walk is the panel's own.
+class TabWalker : public QObject
+{
+public:
+    using QObject::QObject;
+
+    void append(QWidget *widget)
+    {
+        m_order.append(widget);
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+            return false;
+        const bool back = key->key() == Qt::Key_Backtab || (key->key() == Qt::Key_Tab && key->modifiers() & Qt::ShiftModifier);
+        if (!back && key->key() != Qt::Key_Tab)
+            return false;
+        const qsizetype from = m_order.indexOf(static_cast<QWidget *>(watched));
+        if (from < 0)
+            return false;
+        for (qsizetype step = 1; step < m_order.size(); ++step) {
+            QWidget *to = m_order.at((from + (back ? m_order.size() - step : step)) % m_order.size());
+            if (to && to->isEnabled() && to->isVisibleTo(to->window())) {
+                to->setFocus(back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+                scrollTo(to);
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    // On a short screen the panel scrolls to the control.
+    static void scrollTo(QWidget *control)
+    {
+        for (QWidget *w = control->parentWidget(); w; w = w->parentWidget()) {
+            if (auto *scroller = qobject_cast<QScrollArea *>(w)) {
+                scroller->ensureWidgetVisible(control);
+                return;
+            }
+        }
+    }
+
+    QList<QPointer<QWidget>> m_order;
+};
+
 } // namespace
 
 QStringList tabOrder()
@@ -99,6 +156,7 @@ void attach(QWidget *window)
     for (QWidget *widget : window->findChildren<QWidget *>())
         byName.insert(widget->objectName(), widget);
 
+    auto *walker = new TabWalker(window);
     QWidget *previous = nullptr;
     for (const QString &name : tabOrder()) {
         QWidget *widget = byName.value(name);
@@ -109,6 +167,7 @@ void attach(QWidget *window)
             widget->setFocusPolicy(Qt::TabFocus);
         if (previous)
             QWidget::setTabOrder(previous, widget);
+        walker->append(widget);
         previous = widget;
     }
     for (const auto &[label, popup] : kBuddies) {

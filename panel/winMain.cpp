@@ -229,6 +229,8 @@ void winMain::buildPanel()
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller->setWidgetResizable(true);
+    // A click on an empty place gives the keys to the window, not to the scroller.
+    scroller->setFocusPolicy(Qt::NoFocus);
     scroller->setMinimumSize(kWidth, kMinHeight);
     scroller->setMaximumSize(kWidth, kMaxHeight);
     m_panel = new QWidget;

@@ -234,6 +234,30 @@ start_serial_pair() {
     export MARQUELLE_SERIAL_PORTS="$panel_end"
 }
 
+# The program's windows on the screen: the main window, and a popup's list while one is open.
+program_windows() { xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null | wc -l; }
+popup_is_open() { [ "$(program_windows)" -gt "$1" ]; }
+popup_is_closed() { [ "$(program_windows)" -le "$1" ]; }
+# open_popup X Y WIDTH HEIGHT: a click on a popup of the layout, and its list
+# on the screen before any key is typed (a key typed before the list is up
+# would go to the panel).
+open_popup() {
+    local before
+    before=$(program_windows)
+    click_control "$@"
+    if ! wait_until 10 popup_is_open "$before"; then
+        fail "the popup at $1,$2 did not open"
+        finish
+    fi
+}
+# choose_in_popup KEY...: keys for the open popup's list; it has closed when they are done.
+choose_in_popup() {
+    local open
+    open=$(program_windows)
+    xdotool key "$@"
+    wait_until 10 popup_is_closed $((open - 1)) || fail "the popup did not close after $*"
+}
+
 # The user sets the parity to "None" (a pseudo-terminal refuses "Even"), waits
 # until the port list is enabled (it is built at the first watchdog tick, 3 s
 # after the start) and chooses the pair's end, the last row, with the mouse
@@ -242,16 +266,14 @@ choose_serial_port() {
     screenshot
     local disabled
     disabled=$(region_signature 108 493 114 20)
-    click_control 331 495 60 20
-    sleep 0.3
-    xdotool key Home Down Down Return # Even, Mark, None
+    open_popup 331 495 60 20
+    choose_in_popup Home Down Down Return # Even, Mark, None
     if ! wait_until 10 shows region_is_not 108 493 114 20 "$disabled"; then
         fail "the serial port list was not enabled"
         finish
     fi
-    click_control 108 493 114 20
-    sleep 0.3
-    xdotool key End Return
+    open_popup 108 493 114 20
+    choose_in_popup End Return
 }
 
 # Another program takes the focus: xeyes, focused directly, since it asks for

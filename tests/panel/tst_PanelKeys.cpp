@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "panel/KeyboardLayout.h"
 #include "panel/PanelAccessible.h"
 #include "panel/PanelKeys.h"
 #include "panel/PanelLayout.h"
@@ -26,11 +27,20 @@ private slots:
 void tst_PanelKeys::everyControlThatSendsHasItsKeys()
 {
     QSet<int> keys;
+    QSet<quint32> places;
     for (const PanelKeys::Key &k : PanelKeys::keys()) {
         QVERIFY2(!keys.contains(k.key), qPrintable(PanelKeys::legend(k.key)));
         keys.insert(k.key);
+        // One place per key; an XKB keycode is the Linux input code plus 8.
+        QVERIFY2(k.position > 8 && !places.contains(k.position), qPrintable(PanelKeys::legend(k.key)));
+        places.insert(k.position);
         QVERIFY2(PanelLayout::find(k.control), k.control);
     }
+    // The places of a US keyboard: what it prints there is the table's key.
+    const KeyboardLayout us = KeyboardLayout::fromNames(QStringLiteral("us"));
+    QVERIFY(us.isKnown());
+    for (const PanelKeys::Key &k : PanelKeys::keys())
+        QCOMPARE(us.legend(k), PanelKeys::legend(k.key));
     for (const PanelLayout::Control &c : PanelLayout::controls()) {
         const auto own = PanelKeys::keysOf(c.name);
         QCOMPARE(int(own.size()), !PanelLayout::sendsCommand(c) ? 0 : c.input == Input::Knob ? 2 : 1);

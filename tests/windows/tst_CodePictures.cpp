@@ -216,8 +216,8 @@ void tst_CodePictures::capDrawnWhereItBelongs()
     QVERIFY(layout.isEmpty() || keyboard.isKnown());
     QRect rect;
     for (const auto &cap : CodePictures::overlayKeys(CodePictures::Form(form), keyboard)) {
-        if (cap.control == control)
-            rect = cap.legend == legend ? cap.rect : QRect();
+        if (cap.control == control && cap.legend == legend)
+            rect = cap.rect;
     }
     QVERIFY2(!rect.isEmpty(), qPrintable(control));
     const QImage picture = drawn(file.toLatin1().constData(), keyboard);
