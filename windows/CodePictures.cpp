@@ -367,6 +367,17 @@ QImage CodePictures::codesheet(qreal ratio, const KeyboardLayout &layout)
         }
     }
     p.setFont(body);
+    // The keys of the buttons that only some games show work only while shown.
+    QStringList hiddenKeys;
+    for (const PanelKeys::Key &key : PanelKeys::keys()) {
+        if (find(key.control)->hidden)
+            hiddenKeys << layout.legend(key);
+    }
+    if (!hiddenKeys.isEmpty())
+        p.drawText(QRect(kMargin, kSheetSize.height() - 38, kSheetSize.width() - 2 * kMargin, 16),
+                   Qt::AlignLeft | Qt::AlignVCenter,
+                   QStringLiteral("%1: only while a game (or the code overlay) shows their buttons.")
+                       .arg(hiddenKeys.join(QStringLiteral(", "))));
     p.drawText(QRect(kMargin, kSheetSize.height() - 22, kSheetSize.width() - 2 * kMargin, 16),
                Qt::AlignLeft | Qt::AlignVCenter,
                QStringLiteral("Buttons held down send their code on press and \"^\" on release; so do their keys."));

@@ -21,6 +21,8 @@ cleanup() {
     [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
     [ -n "$other_pid" ] && kill "$other_pid" 2>/dev/null
     [ -n "$socat_pid" ] && kill "$socat_pid" 2>/dev/null
+    # shellcheck disable=SC2086
+    [ -n "$screen_pids" ] && kill $screen_pids 2>/dev/null
     wait 2>/dev/null
     if [ "$fails" != 0 ]; then
         for log in "$work"/*.log; do
@@ -78,11 +80,27 @@ start_program() {
 }
 
 # The panel's origin in the window, measured again before each click and
-# screenshot: the menu bar may come a little after the window.
+# screenshot: the menu bar may come a little after the window. A window
+# shorter than the panel (a small screen) gives it in panel_top instead.
+panel_top=""
 measure() {
     local WIDTH HEIGHT X Y SCREEN WINDOW
     eval "$(xdotool getwindowgeometry --shell "$win")"
-    top=$((HEIGHT - 756))
+    top=${panel_top:-$((HEIGHT - 756))}
+}
+
+# use_screen WIDTHxHEIGHT: from here on the scenario runs on an X display of
+# its own with a screen of that size, openbox managing its windows.
+screen_pids=""
+use_screen() {
+    local fd_file="$work/display-$1"
+    Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$fd_file" 2>>"$work/xvfb.log" &
+    screen_pids="$screen_pids $!"
+    wait_until 10 test -s "$fd_file" || { fail "no X display of $1"; finish; }
+    export DISPLAY=":$(head -n 1 "$fd_file")"
+    openbox --sm-disable >>"$work/openbox.log" 2>&1 &
+    screen_pids="$screen_pids $!"
+    wait_until 10 xdotool get_num_desktops >/dev/null 2>&1 || { fail "openbox did not come up on $1"; finish; }
 }
 
 program_gone() { ! kill -0 "$program_pid" 2>/dev/null; }
