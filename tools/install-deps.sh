@@ -4,7 +4,7 @@
 # that can turn the panel dark.
 set -eu
 packages=(g++ cmake ninja-build qt6-base-dev qt6-serialport-dev libxkbcommon-dev libxkbcommon-x11-dev libx11-dev
-          xvfb xauth xdotool x11-apps imagemagick fonts-dejavu-core socat openbox
+          xvfb xauth xdotool x11-apps x11-xkb-utils imagemagick fonts-dejavu-core socat openbox
           clang libclang-rt-14-dev python3 x11-utils
           dpkg-dev file help2man lintian desktop-file-utils appstream man-db
           dbus-x11 at-spi2-core python3-pyatspi qt6ct)
