@@ -7,6 +7,8 @@
 #include "app/PanelStyle.h"
 #include "panel/winMain.h"
 
+#include <QTimer>
+
 #include <cstdio>
 
 namespace {
@@ -34,6 +36,27 @@ int answerCommandLine(CommandLine &commandLine, char *program)
     return failed ? 1 : 0;
 }
 
+// Gives the windows the icon theme's icon once the window it watches has painted.
+class ThemeIconAfterFirstPaint : public QObject
+{
+public:
+    explicit ThemeIconAfterFirstPaint(QWidget *window) : QObject(window) { window->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // The window's first request to paint; the icon is looked up when that painting is done.
+        if (event->type() == QEvent::UpdateRequest) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, qApp, [] {
+                QApplication::setWindowIcon(AppIcon::icon(QStringLiteral(MARQUELLE_DESKTOP_ID)));
+            });
+            deleteLater();
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 void App::prepareProcess()
@@ -51,8 +74,10 @@ App::App(int &argc, char **argv) : QApplication(argc, argv)
     setDesktopFileName(QStringLiteral(MARQUELLE_DESKTOP_ID));
     setQuitOnLastWindowClosed(true);
     setStyle(new PanelStyle);
-    // Task bars that match no desktop entry show the windows' own icon.
-    setWindowIcon(AppIcon::icon(QStringLiteral(MARQUELLE_DESKTOP_ID)));
+    // Task bars that match no desktop entry show the windows' own icon: the
+    // drawn one at once, the icon theme's once the main window has painted
+    // (looking it up in the theme costs the start-up several milliseconds).
+    setWindowIcon(AppIcon::builtIn());
 }
 
 bool App::notify(QObject *receiver, QEvent *event)
@@ -69,6 +94,7 @@ std::unique_ptr<winMain> App::openMainWindow(const StartOptions &options)
     auto window = std::make_unique<winMain>();
     window->setStartOptions(options);
     window->opening();
+    new ThemeIconAfterFirstPaint(window.get());
     window->show();
     // Without a window manager nothing else activates the window, and the
     // first probe on the local link waits for that.
