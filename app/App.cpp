@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "app/App.h"
 
+#include "app/AppIcon.h"
 #include "app/CommandLine.h"
 #include "app/FontWarmUp.h"
 #include "app/PanelStyle.h"
 #include "app/TerminationSignals.h"
 #include "panel/winMain.h"
 
-#include <QPalette>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -36,16 +37,34 @@ int answerCommandLine(CommandLine &commandLine, char *program)
     return failed ? 1 : 0;
 }
 
+// Gives the windows the icon theme's icon once the window it watches has painted.
+class ThemeIconAfterFirstPaint : public QObject
+{
+public:
+    explicit ThemeIconAfterFirstPaint(QWidget *window) : QObject(window) { window->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // The window's first request to paint; the icon is looked up when that painting is done.
+        if (event->type() == QEvent::UpdateRequest) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, qApp, [] {
+                QApplication::setWindowIcon(AppIcon::icon(QStringLiteral(MARQUELLE_DESKTOP_ID)));
+            });
+            deleteLater();
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 void App::prepareProcess()
 {
-#ifdef Q_OS_WIN
-    // Keeps the window frame light as well.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "windows:darkmode=0");
-#endif
-    QApplication::setDesktopSettingsAware(false);
+    // Nothing needs setting before the application object at present: the
+    // desktop's palette and fonts reach the program's windows, and the panel
+    // keeps its machine colours by itself (PanelLook).
 }
 
 App::App(int &argc, char **argv) : QApplication(argc, argv)
@@ -56,7 +75,10 @@ App::App(int &argc, char **argv) : QApplication(argc, argv)
     setDesktopFileName(QStringLiteral(MARQUELLE_DESKTOP_ID));
     setQuitOnLastWindowClosed(true);
     setStyle(new PanelStyle);
-    setPalette(lightPalette());
+    // Task bars that match no desktop entry show the windows' own icon: the
+    // drawn one at once, the icon theme's once the main window has painted
+    // (looking it up in the theme costs the start-up several milliseconds).
+    setWindowIcon(AppIcon::builtIn());
 }
 
 bool App::notify(QObject *receiver, QEvent *event)
@@ -68,43 +90,12 @@ bool App::notify(QObject *receiver, QEvent *event)
     }
 }
 
-QPalette App::lightPalette()
-{
-    QPalette p;
-    const QColor window(0xEF, 0xEF, 0xEF);
-    const QColor disabledText(0xBE, 0xBE, 0xBE);
-    p.setColor(QPalette::Window, window);
-    p.setColor(QPalette::WindowText, Qt::black);
-    p.setColor(QPalette::Base, Qt::white);
-    p.setColor(QPalette::AlternateBase, QColor(0xF7, 0xF7, 0xF7));
-    p.setColor(QPalette::ToolTipBase, QColor(0xFF, 0xFF, 0xDC));
-    p.setColor(QPalette::ToolTipText, Qt::black);
-    p.setColor(QPalette::PlaceholderText, QColor(0x80, 0x80, 0x80));
-    p.setColor(QPalette::Text, Qt::black);
-    p.setColor(QPalette::Button, window);
-    p.setColor(QPalette::ButtonText, Qt::black);
-    p.setColor(QPalette::BrightText, Qt::white);
-    p.setColor(QPalette::Light, Qt::white);
-    p.setColor(QPalette::Midlight, QColor(0xCA, 0xCA, 0xCA));
-    p.setColor(QPalette::Mid, QColor(0xB8, 0xB8, 0xB8));
-    p.setColor(QPalette::Dark, QColor(0x9F, 0x9F, 0x9F));
-    p.setColor(QPalette::Shadow, QColor(0x76, 0x76, 0x76));
-    p.setColor(QPalette::Highlight, QColor(0x30, 0x8C, 0xC6));
-    p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::Link, QColor(0x00, 0x00, 0xFF));
-    p.setColor(QPalette::LinkVisited, QColor(0xFF, 0x00, 0xFF));
-    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        p.setColor(QPalette::Disabled, role, disabledText);
-    p.setColor(QPalette::Disabled, QPalette::Base, window);
-    p.setColor(QPalette::Disabled, QPalette::Highlight, QColor(0x91, 0x91, 0x91));
-    return p;
-}
-
 std::unique_ptr<winMain> App::openMainWindow(const StartOptions &options)
 {
     auto window = std::make_unique<winMain>();
     window->setStartOptions(options);
     window->opening();
+    new ThemeIconAfterFirstPaint(window.get());
     window->show();
     // Without a window manager nothing else activates the window, and the
     // first probe on the local link waits for that.

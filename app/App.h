@@ -10,8 +10,8 @@
 
 class winMain;
 
-// The application object: version data, the light look forced for the whole
-// process, and the one place that catches what escapes an event handler.
+// The application object: version data, the style and icon of the program's
+// windows, and the one place that catches what escapes an event handler.
 class App : public QApplication
 {
     Q_OBJECT
@@ -19,8 +19,7 @@ public:
     // The version data, kept with the build's one version.
     using Version = ::Version;
 
-    // Must run before the application object exists: keeps the desktop's dark
-    // theme from reaching the panel.
+    // Runs before the application object exists.
     static void prepareProcess();
 
     App(int &argc, char **argv);
@@ -28,8 +27,6 @@ public:
     // An error that escapes an event handler ends that handler only: it is
     // discarded and the program keeps running.
     bool notify(QObject *receiver, QEvent *event) override;
-
-    static QPalette lightPalette();
 
     // Creates the main window, hands it the command line's options, runs its
     // opening, shows it and makes it active.

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "app/PanelStyle.h"
 
-#include "panel/PanelLayout.h"
+#include "panel/OvalButton.h"
+#include "layout/PanelLayout.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QFocusFrame>
+#include <QGuiApplication>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
@@ -30,10 +32,12 @@ bool isHole(const QWidget *widget)
     return control && control->input == PanelLayout::Input::Hole;
 }
 
-// Widgets that keep keys of their own while they have the focus.
+// Widgets that keep keys of their own while they have the focus, and the
+// round controls, which draw no focus of their own.
 bool takesFocusMark(const QWidget *widget)
 {
-    return qobject_cast<const QComboBox *>(widget) || qobject_cast<const QAbstractItemView *>(widget);
+    return qobject_cast<const QComboBox *>(widget) || qobject_cast<const QAbstractItemView *>(widget) ||
+           qobject_cast<const OvalButton *>(widget);
 }
 
 // A double chevron pointing right, painted at whatever size is asked for.
@@ -42,7 +46,9 @@ class OverflowArrowEngine : public QIconEngine
 public:
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
     {
-        const QColor colour = mode == QIcon::Disabled ? QColor(0xBE, 0xBE, 0xBE) : QColor(0x40, 0x40, 0x40);
+        // The menu bar's own text colour, light on a dark desktop.
+        const QColor colour = QGuiApplication::palette().color(
+            mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active, QPalette::ButtonText);
         const qreal side = qMin(rect.width(), rect.height());
         const QRectF box(rect.center().x() - side / 2 + 0.5, rect.center().y() - side / 2 + 0.5, side, side);
         QPainterPath path;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "panel/CodeOverlay.h"
 
+#include "layout/KeyboardLayout.h"
 #include "widgets/PanelCanvas.h"
 #include "windows/Pictures.h"
 
@@ -40,11 +41,13 @@ void CodeOverlay::show()
     m_c.btnBallboardOpenEven->setVisible(true);
     m_c.btnBallboardOpenOdd->setVisible(true);
     // The picture follows the traffic list's mode as its button names it, and
-    // stays until the overlay is shown again.
+    // stays until the overlay is shown again; so do the keys' legends, which
+    // follow the layout the user types with now.
+    KeyboardLayout::refresh();
     const bool ascii = m_c.btnAsciiHex->text() == QLatin1String("ASCII");
-    m_c.cnvCodepict->setBackdrop(m_pictures.picture(ascii ? Pictures::codepict : Pictures::codepict_hex));
-    if (const QSize size = m_pictures.size(Pictures::codepict); size.isValid())
-        m_c.cnvCodepict->resize(size);
+    m_c.cnvCodepict->setBackdrop(m_pictures.picture(ascii ? Pictures::codepict : Pictures::codepict_hex,
+                                                    m_c.cnvCodepict->devicePixelRatioF()));
+    m_c.cnvCodepict->resize(m_pictures.size(Pictures::codepict));
     m_c.cnvCodepict->show();
 }
 

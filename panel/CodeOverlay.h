@@ -29,7 +29,7 @@ public:
     CodeOverlay(const Controls &controls, Pictures &pictures);
 
     // At the window's opening: the canvas is hidden. It takes the overlay
-    // picture's size when first shown; without the picture it keeps its size.
+    // picture's size when first shown.
     void prepare();
     void toggle();
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "layout/ControlHalf.h"
+
 class QWidget;
 
 // Works a control of the panel the way the mouse does, for the keyboard and
@@ -9,9 +11,6 @@ class QWidget;
 // on one of its halves, any other button is clicked. A control that is
 // disabled or hidden does nothing.
 namespace ControlPress {
-
-// Where a round control is pressed; only the knob tells its halves apart.
-enum class Half { Whole, Left, Right };
 
 // The control takes presses: it is enabled and shown.
 bool workable(const QWidget *control);

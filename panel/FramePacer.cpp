@@ -8,8 +8,12 @@
 
 #include <algorithm>
 
-FramePacer::FramePacer(QWidget *window) : QObject(window), m_window(window)
+FramePacer::FramePacer(QWidget *window, Clock clock) : QObject(window), m_window(window), m_now(std::move(clock))
 {
+    if (!m_now) {
+        m_started.start();
+        m_now = [this] { return m_started.nsecsElapsed(); };
+    }
     m_due.setSingleShot(true);
     m_due.setTimerType(Qt::PreciseTimer);
     connect(&m_due, &QTimer::timeout, this, &FramePacer::frameDue);
@@ -38,13 +42,14 @@ bool FramePacer::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != m_window || event->type() != QEvent::UpdateRequest || m_releasing)
         return false;
-    const qint64 since = m_sinceFrame.isValid() ? m_sinceFrame.nsecsElapsed() : -1;
+    const qint64 now = m_now();
+    const qint64 since = m_frameAt < 0 ? -1 : now - m_frameAt;
     // A frame with nothing to paint ends a busy spell.
     if (since < 0 || since > paintInterval() + frameNanoseconds())
         m_heldInARow = 0;
     const qint64 wait = since < 0 ? 0 : paintInterval() - since;
     if (wait <= 0) {
-        m_sinceFrame.restart();
+        m_frameAt = now;
         return false;
     }
     if (!m_due.isActive())
@@ -55,7 +60,7 @@ bool FramePacer::eventFilter(QObject *watched, QEvent *event)
 void FramePacer::frameDue()
 {
     m_heldInARow = std::min(m_heldInARow + 1, kBusyFrames);
-    m_sinceFrame.restart();
+    m_frameAt = m_now();
     m_releasing = true;
     QEvent request(QEvent::UpdateRequest);
     QCoreApplication::sendEvent(m_window, &request);

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QTimer>
 
+#include <functional>
+
 class QWidget;
 
 // Paints a window at most once per frame of its screen. Under a flood of
@@ -25,7 +27,10 @@ class FramePacer : public QObject
 {
     Q_OBJECT
 public:
-    explicit FramePacer(QWidget *window);
+    // Nanoseconds from any fixed start; tests give a clock of their own.
+    using Clock = std::function<qint64()>;
+
+    explicit FramePacer(QWidget *window, Clock clock = {});
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -36,7 +41,10 @@ private:
     void frameDue();
 
     QWidget *m_window;
-    QElapsedTimer m_sinceFrame;
+    QElapsedTimer m_started;
+    Clock m_now;
+    // When the last frame was painted, or -1 before the first.
+    qint64 m_frameAt = -1;
     QTimer m_due;
     bool m_releasing = false;
     // Paints in a row that waited for their frame.

@@ -2,7 +2,8 @@
 #include "panel/KeyboardPlay.h"
 
 #include "panel/KeyRepeat.h"
-#include "panel/PanelKeys.h"
+#include "layout/KeyboardLayout.h"
+#include "layout/PanelKeys.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -23,7 +24,7 @@ KeyboardPlay::KeyboardPlay(QWidget *window) : QObject(window), m_window(window)
     for (QWidget *widget : window->findChildren<QWidget *>())
         byName.insert(widget->objectName(), widget);
     for (const PanelKeys::Key &k : PanelKeys::keys())
-        m_bound.push_back({k.key, byName.value(QString::fromLatin1(k.control)), k.half});
+        m_bound.push_back({k.key, k.position, byName.value(QString::fromLatin1(k.control)), k.half});
     KeyRepeat::withoutReleases();
     // The keys go to whichever control has the focus, and a key may come up
     // after the focus moved on: the whole application's keys are looked at.
@@ -66,18 +67,24 @@ bool KeyboardPlay::keyDown(const QKeyEvent &event)
         modifiers &= ~Qt::KeypadModifier;
     if (modifiers != Qt::NoModifier)
         return false;
-    const auto bound = std::find_if(m_bound.begin(), m_bound.end(),
-                                    [&](const Bound &b) { return b.key == event.key(); });
+    // By its place where the platform tells it: the same block of keys on
+    // every layout (on AZERTY the digits' keys print "&", "é"... unshifted).
+    const bool byPosition = event.nativeScanCode() != 0 && KeyboardLayout::positionsKnown();
+    const auto bound = std::find_if(m_bound.begin(), m_bound.end(), [&](const Bound &b) {
+        return byPosition ? b.position == event.nativeScanCode() : b.key == event.key();
+    });
     if (bound == m_bound.end() || !panelHasKeyboard())
         return false;
-    const bool held = std::any_of(m_held.begin(), m_held.end(), [&](const Held &h) { return h.key == event.key(); });
+
+    const bool held = std::any_of(m_held.begin(), m_held.end(), [&](const Held &h) { return h.key == bound->key; });
     if (!event.isAutoRepeat() && !held && ControlPress::press(bound->control, bound->half))
-        m_held.push_back({event.key(), event.nativeScanCode(), bound->control});
+        m_held.push_back({bound->key, event.nativeScanCode(), bound->control});
     return true;
 }
 
 bool KeyboardPlay::keyUp(const QKeyEvent &event)
 {
+    // The same place, whatever Shift or the layout make of it coming up.
     const auto held = std::find_if(m_held.begin(), m_held.end(), [&](const Held &h) {
         return event.nativeScanCode() != 0 ? h.scanCode == event.nativeScanCode() : h.key == event.key();
     });

@@ -29,12 +29,13 @@ protected:
 
 private:
     struct Bound {
-        int key;
+        int key;          // on a US layout, where the platform tells no places
+        quint32 position; // the key's XKB keycode
         QPointer<QWidget> control;
         ControlPress::Half half;
     };
     struct Held {
-        int key;
+        int key; // the bound key's US key, which tells the held keys apart
         quint32 scanCode; // the same physical key, whatever Shift makes of it
         QPointer<QWidget> control;
     };

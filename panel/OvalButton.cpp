@@ -2,6 +2,7 @@
 #include "panel/OvalButton.h"
 
 #include <QAccessible>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -62,4 +63,31 @@ void OvalButton::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton || !release())
         event->ignore();
+}
+
+void OvalButton::keyPressEvent(QKeyEvent *event)
+{
+    // Space presses the control that has the focus in its middle, as a click there does.
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
+        if (!event->isAutoRepeat())
+            press(rect().center() + QPoint(1, 1));
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void OvalButton::keyReleaseEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Space) {
+        if (!event->isAutoRepeat())
+            release();
+        return;
+    }
+    QWidget::keyReleaseEvent(event);
+}
+
+void OvalButton::focusOutEvent(QFocusEvent *event)
+{
+    release();
+    QWidget::focusOutEvent(event);
 }

@@ -2,13 +2,14 @@
 #include "panel/PanelAccessible.h"
 
 #include "panel/ControlPress.h"
+#include "layout/KeyboardLayout.h"
 #include "panel/OvalButton.h"
-#include "panel/PanelKeys.h"
-#include "panel/PanelLayout.h"
+#include "layout/PanelKeys.h"
+#include "layout/PanelLayout.h"
+#include "panel/PanelNavigation.h"
 
 #include <QAbstractButton>
 #include <QHash>
-#include <QKeySequence>
 #include <QLabel>
 
 #include <cstring>
@@ -97,6 +98,20 @@ void PanelAccessible::attach(QWidget *window)
     }();
     Q_UNUSED(installed);
 
+    // Tab, the popups' labels and a click that leaves the keys with the panel.
+    PanelNavigation::attach(window);
+
+    // The window is the program; the title, its only status line, is told
+    // as the window's description, and screen readers hear of each change.
+    window->setAccessibleName(QStringLiteral("Marquelle"));
+    window->setAccessibleDescription(window->windowTitle());
+    QObject::connect(window, &QWidget::windowTitleChanged, window, [window](const QString &title) {
+        window->setAccessibleDescription(title);
+        // Qt 6.4 tells no one of a new description by itself.
+        QAccessibleEvent changed(window, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&changed);
+    });
+
     // One walk through the window's widgets rather than one per control.
     QHash<QString, QWidget *> byName;
     for (QWidget *widget : window->findChildren<QWidget *>())
@@ -108,6 +123,10 @@ void PanelAccessible::attach(QWidget *window)
             continue;
         // An empty name lets a label tell of its new text by itself.
         widget->setAccessibleName(nameChanges(control) ? QString() : name);
+        // Without a tooltip of its own a control would show the one of the
+        // rectangle it lies on ("Cabinet Front").
+        if (widget->toolTip().isEmpty())
+            widget->setToolTip(name);
         // Qt makes and keeps an interface for a control as soon as the control
         // changes, while it is still nameless; the next question gets this class's.
         QAccessibleInterface *made = QAccessible::queryAccessibleInterface(widget);
@@ -125,10 +144,29 @@ QString PanelAccessible::spokenName(const Control &control)
     return PanelLayout::sendsCommand(control) ? QString::fromUtf8(control.text) : QString();
 }
 
+const QString &PanelAccessible::turnLeftAction()
+{
+    static const QString action = QStringLiteral("Turn left");
+    return action;
+}
+
 const QString &PanelAccessible::turnRightAction()
 {
     static const QString action = QStringLiteral("Turn right");
     return action;
+}
+
+std::optional<ControlPress::Half> PanelAccessible::halfOf(const QString &action) const
+{
+    if (!sendsCommand())
+        return std::nullopt;
+    if (m_control.input != Input::Knob && action == pressAction())
+        return ControlPress::Half::Whole;
+    if (m_control.input == Input::Knob && action == turnLeftAction())
+        return ControlPress::Half::Left;
+    if (m_control.input == Input::Knob && action == turnRightAction())
+        return ControlPress::Half::Right;
+    return std::nullopt;
 }
 
 bool PanelAccessible::sendsCommand() const
@@ -167,47 +205,47 @@ QAccessible::State PanelAccessible::state() const
 
 QStringList PanelAccessible::actionNames() const
 {
+    // Offered also while the control is disabled or hidden, where it does
+    // nothing: a screen reader that read the actions once keeps them, and the
+    // control's state says whether it works now.
     QStringList names;
-    if (sendsCommand() && ControlPress::workable(widget())) {
+    if (m_control.input == Input::Knob)
+        names << turnLeftAction() << turnRightAction();
+    else if (sendsCommand())
         names << pressAction();
-        if (m_control.input == Input::Knob)
-            names << turnRightAction();
-    }
     return names + QAccessibleWidget::actionNames();
 }
 
 void PanelAccessible::doAction(const QString &action)
 {
-    if (!sendsCommand() || (action != pressAction() && action != turnRightAction())) {
+    const auto half = halfOf(action);
+    if (!half) {
         QAccessibleWidget::doAction(action);
         return;
     }
     // As a click: the press, then at once its release.
-    const auto half = m_control.input != Input::Knob ? ControlPress::Half::Whole
-                      : action == turnRightAction()  ? ControlPress::Half::Right
-                                                     : ControlPress::Half::Left;
-    if (ControlPress::press(widget(), half))
+    if (ControlPress::press(widget(), *half))
         ControlPress::release(widget());
 }
 
 QStringList PanelAccessible::keyBindingsForAction(const QString &action) const
 {
-    const bool right = action == turnRightAction();
-    if (!sendsCommand() || (action != pressAction() && !right))
+    const auto half = halfOf(action);
+    if (!half)
         return QAccessibleWidget::keyBindingsForAction(action);
     QStringList bindings;
     for (const PanelKeys::Key &key : PanelKeys::keysOf(m_control.name)) {
-        if ((key.half == ControlPress::Half::Right) == right)
-            bindings << QKeySequence(key.key).toString(QKeySequence::NativeText);
+        if (key.half == *half)
+            bindings << KeyboardLayout::current().legend(key);
     }
     return bindings;
 }
 
 QString PanelAccessible::localizedActionDescription(const QString &action) const
 {
-    if (m_control.input == Input::Knob && action == pressAction())
+    if (m_control.input == Input::Knob && action == turnLeftAction())
         return QStringLiteral("Turns the knob to the left");
-    if (action == turnRightAction())
+    if (m_control.input == Input::Knob && action == turnRightAction())
         return QStringLiteral("Turns the knob to the right");
     if (m_control.input == Input::PressRelease && action == pressAction())
         return QStringLiteral("Presses and releases the button");

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "panel/ControlPress.h"
+
 #include <QAccessibleWidget>
+
+#include <optional>
 
 namespace PanelLayout {
 struct Control;
@@ -11,8 +15,9 @@ struct Control;
 // is a button with a press action, named by what it does ("Hole 8", "Blue
 // player button"); the holes are checked while down; the press of a held
 // button sends its command and then the release, as a click does; the knob's
-// press turns it left and its second action right. The lamps say whether they
-// are lit, and the balls count says its value with its label.
+// two actions turn it left and right. The lamps say whether they are lit, and
+// the balls count says its value with its label. The window is named
+// "Marquelle" and its title is its description.
 class PanelAccessible : public QAccessibleWidget
 {
 public:
@@ -26,6 +31,7 @@ public:
     // empty for a control a screen reader finds no differently than Qt makes it.
     static QString spokenName(const PanelLayout::Control &control);
 
+    static const QString &turnLeftAction();
     static const QString &turnRightAction();
 
     QString text(QAccessible::Text t) const override;
@@ -38,6 +44,8 @@ public:
 
 private:
     bool sendsCommand() const;
+    // Where an action presses the control; none for an action of Qt's own.
+    std::optional<ControlPress::Half> halfOf(const QString &action) const;
 
     const PanelLayout::Control &m_control;
 };

@@ -2,13 +2,13 @@
 #include "panel/PanelControls.h"
 
 #include "panel/OvalButton.h"
-#include "panel/PanelLayout.h"
+#include "layout/PanelLayout.h"
+#include "panel/PanelLook.h"
 #include "panel/PressButton.h"
 #include "traffic/TrafficView.h"
 #include "widgets/PanelCanvas.h"
 #include "widgets/PanelRectangle.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -22,16 +22,6 @@ namespace {
 QColor colourOf(long long rgb)
 {
     return QColor::fromRgb(QRgb(rgb));
-}
-
-// The Disabled group keeps the style's own colour, so that a control on the
-// disabled cabinet front looks disabled like its neighbours.
-void setActiveColour(QWidget *widget, QPalette::ColorRole role, long long rgb)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Active, role, colourOf(rgb));
-    palette.setColor(QPalette::Inactive, role, colourOf(rgb));
-    widget->setPalette(palette);
 }
 
 } // namespace
@@ -65,11 +55,8 @@ QWidget *PanelControls::create(const Control &control, QWidget *parent, QAbstrac
     switch (control.kind) {
     case Kind::Rectangle:
         return new PanelRectangle(colourOf(control.fill), colourOf(control.border), control.borderWidth, parent);
-    case Kind::Label: {
-        auto *label = new QLabel(text, parent);
-        setActiveColour(label, QPalette::WindowText, control.colour);
-        return label;
-    }
+    case Kind::Label:
+        return new QLabel(text, parent);
     case Kind::Oval:
         return new OvalButton(colourOf(control.fill), colourOf(control.border), control.borderWidth, parent);
     case Kind::BevelButton:
@@ -79,8 +66,6 @@ QWidget *PanelControls::create(const Control &control, QWidget *parent, QAbstrac
                                                                    : new QPushButton(text, parent);
         button->setCheckable(control.kind == Kind::ToggleButton);
         button->setAutoDefault(false);
-        if (control.colour != kNoColour)
-            setActiveColour(button, QPalette::ButtonText, control.colour);
         return button;
     }
     case Kind::Popup: {
@@ -114,23 +99,11 @@ void PanelControls::setUp(const Control &control, QWidget *widget)
     widget->setToolTip(tooltip);
     const QString accessible = QString::fromUtf8(control.accessibleName);
     widget->setAccessibleName(!tooltip.isEmpty() ? tooltip : !text.isEmpty() ? text : accessible);
-    // A control whose font is the one it inherits is left alone: setting a
-    // font costs a round of change events (and a popup's list) at start-up.
-    if (const QFont font = fontOf(control); font != widget->font())
-        widget->setFont(font);
+    PanelLook::apply(widget, control);
     if (control.hidden)
         widget->hide();
     if (control.disabled)
         widget->setEnabled(false);
-}
-
-QFont PanelControls::fontOf(const Control &control)
-{
-    QFont font = QApplication::font();
-    if (control.fontPixels > 0)
-        font.setPixelSize(control.fontPixels);
-    font.setBold(control.bold);
-    return font;
 }
 
 QColor PanelControls::lampColour(PanelState::Lamp state, Lamp lamp)

@@ -4,7 +4,6 @@
 #include "core/PanelState.h"
 
 #include <QColor>
-#include <QFont>
 
 #include <functional>
 
@@ -29,8 +28,6 @@ public:
     // one as it is made. The traffic list shows `trafficModel`.
     static void build(QWidget *panel, QAbstractItemModel *trafficModel, const Connect &connect);
 
-    // A control's font: the application's, at the control's size and weight.
-    static QFont fontOf(const PanelLayout::Control &control);
     // A roll-over lamp's fill for the state of its lamp.
     static QColor lampColour(PanelState::Lamp state, Lamp lamp);
 

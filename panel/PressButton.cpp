@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "panel/PressButton.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 PressButton::PressButton(const QString &text, QWidget *parent) : QPushButton(text, parent)
 {
-    setFocusPolicy(Qt::NoFocus);
 }
 
 bool PressButton::press()
@@ -45,4 +45,32 @@ void PressButton::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton || !release())
         event->ignore();
+}
+
+void PressButton::keyPressEvent(QKeyEvent *event)
+{
+    // Space holds the button that has the focus, as the mouse does.
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
+        if (!event->isAutoRepeat())
+            press();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
+}
+
+void PressButton::keyReleaseEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Space) {
+        if (!event->isAutoRepeat())
+            release();
+        return;
+    }
+    QPushButton::keyReleaseEvent(event);
+}
+
+void PressButton::focusOutEvent(QFocusEvent *event)
+{
+    // A button held by Space lets go when the focus goes.
+    release();
+    QPushButton::focusOutEvent(event);
 }

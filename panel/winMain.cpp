@@ -10,7 +10,10 @@
 #include "panel/OvalButton.h"
 #include "panel/PanelAccessible.h"
 #include "panel/PanelControls.h"
-#include "panel/PanelLayout.h"
+#include "panel/PanelFit.h"
+#include "layout/PanelLayout.h"
+#include "panel/PanelLook.h"
+#include "panel/ScreenFit.h"
 #include "traffic/TrafficActions.h"
 #include "traffic/TrafficModel.h"
 #include "traffic/TrafficView.h"
@@ -30,7 +33,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
+#include <QScrollArea>
 
 using namespace PanelLayout;
 
@@ -236,14 +239,26 @@ bool winMain::HelpAbout_Action()
 
 void winMain::buildPanel()
 {
-    m_panel = new QWidget(this);
+    // On a screen shorter than the panel, the panel keeps the height that
+    // leaves the traffic list three rows (PanelFit) and the window scrolls it.
+    auto *scroller = new QScrollArea(this);
+    scroller->setObjectName(QStringLiteral("panelScroller"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setWidgetResizable(true);
+    // A click on an empty place gives the keys to the window, not to the scroller.
+    scroller->setFocusPolicy(Qt::NoFocus);
+    scroller->setMinimumSize(kWidth, kMinHeight);
+    scroller->setMaximumSize(kWidth, kMaxHeight);
+    m_panel = new QWidget;
     m_panel->setObjectName(QStringLiteral("panel"));
-    m_panel->setMinimumSize(kWidth, kMinHeight);
+    m_panel->setMinimumWidth(kWidth);
     m_panel->setMaximumSize(kWidth, kMaxHeight);
     m_panel->resize(kWidth, kHeight);
-    setCentralWidget(m_panel);
+    scroller->setWidget(m_panel);
+    setCentralWidget(scroller);
     // Most controls on the window's own background use the 11-pixel font.
-    m_panel->setFont(PanelControls::fontOf(*PanelLayout::find("lbComm")));
+    m_panel->setFont(PanelLook::font(*PanelLayout::find("lbComm")));
 
     m_holes = new QButtonGroup(this);
     m_holes->setExclusive(false);
@@ -272,6 +287,7 @@ void winMain::buildPanel()
     for (const auto &[name, member] : shown)
         *member = m_panel->findChild<QWidget *>(QString::fromLatin1(name));
     m_panel->installEventFilter(this);
+    new PanelFit(m_panel, lbComm);
 }
 
 void winMain::connectControl(const Control &control, QWidget *widget)
@@ -346,11 +362,13 @@ bool winMain::eventFilter(QObject *watched, QEvent *event)
 
 void winMain::opening()
 {
-    // Centred on the main screen until a saved place replaces it.
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    // Centred on the main screen until a saved place replaces it; either
+    // way inside the screen, with the title bar on it.
+    auto *fit = new ScreenFit(this);
+    fit->centre();
     m_core->open();
     WindowPrefs::GetPrefWindow(preferences(), QStringLiteral("winMain"), this);
+    fit->fit();
     m_codeOverlay->prepare();
 }
 

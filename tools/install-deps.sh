@@ -3,11 +3,11 @@
 # when one of them is missing. Without recommends: they bring theme plugins
 # that can turn the panel dark.
 set -eu
-packages=(g++ cmake ninja-build qt6-base-dev qt6-serialport-dev libxkbcommon-dev libx11-dev
-          xvfb xauth xdotool x11-apps imagemagick fonts-dejavu-core socat openbox
+packages=(g++ cmake ninja-build qt6-base-dev qt6-serialport-dev libxkbcommon-dev libxkbcommon-x11-dev libx11-dev
+          xvfb xauth xdotool x11-apps x11-xkb-utils imagemagick fonts-dejavu-core socat openbox
           clang libclang-rt-14-dev python3 x11-utils
           dpkg-dev file help2man lintian desktop-file-utils appstream man-db
-          dbus-x11 at-spi2-core python3-pyatspi)
+          dbus-x11 at-spi2-core python3-pyatspi qt6ct)
 missing=()
 for p in "${packages[@]}"; do
     dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "windows/CodesheetSwitch.h"
 
+#include "layout/KeyboardLayout.h"
 #include "windows/Pictures.h"
 
 #include <QAction>
@@ -40,7 +41,11 @@ void CodesheetSwitch::toggle()
             m_window->close();
     } else {
         if (!m_window) {
-            m_window = new winCodesheet(m_pictures.picture(Pictures::Codesheet), m_placement);
+            // The keys' legends as the layout the user types with now prints them.
+            KeyboardLayout::refresh();
+            Pictures &pictures = m_pictures;
+            m_window = new winCodesheet([&pictures](qreal ratio) { return pictures.picture(Pictures::Codesheet, ratio); },
+                                        m_pictures.size(Pictures::Codesheet), m_placement);
             keepAboveOwner();
         }
         m_window->show();

@@ -43,7 +43,7 @@ MenuBar1::MenuBar1(QWidget *parent) : QMenuBar(parent)
     addSeparator(edit, QStringLiteral("UntitledMenu0"));
     editItem("EditSelectAll", "Select &All", Qt::Key_A);
 
-    QMenu *help = addNamedMenu(QStringLiteral("HelpMenu"), QStringLiteral("Help"));
+    QMenu *help = addNamedMenu(QStringLiteral("HelpMenu"), QStringLiteral("&Help"));
     addItem(help, QStringLiteral("HelpHelp"), QStringLiteral("Help"));
     addItem(help, QStringLiteral("HelpShowcodesheet"), QStringLiteral("Show codesheet"))->setCheckable(true);
     QAction *overlay = addItem(help, QStringLiteral("HelpShowcodeoverlay"), QStringLiteral("Show code overlay"),

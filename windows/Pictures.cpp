@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "windows/Pictures.h"
 
+#include "layout/CodePictures.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -18,34 +20,47 @@ Pictures::Pictures(const QString &folder) : m_folder(folder.isEmpty() ? resource
 {
 }
 
-QPixmap Pictures::picture(Name name)
+QPixmap Pictures::picture(Name name, qreal ratio)
 {
     QPixmap &held = m_pictures.at(name);
-    if (held.isNull())
-        held.load(QDir(m_folder).filePath(fileName(name)));
+    if (name == closeWindow) {
+        if (held.isNull())
+            held.load(QDir(m_folder).filePath(fileName(name)));
+        return held;
+    }
+    if (const KeyboardLayout &now = KeyboardLayout::current(); !(now == m_layout)) {
+        m_layout = now;
+        m_pictures[Codesheet] = m_pictures[codepict] = m_pictures[codepict_hex] = QPixmap();
+    }
+    if (held.isNull() || !qFuzzyCompare(held.devicePixelRatio(), ratio)) {
+        const QImage drawn = name == Codesheet ? CodePictures::codesheet(ratio, m_layout)
+                                               : CodePictures::overlay(name == codepict ? CodePictures::Form::Characters
+                                                                                        : CodePictures::Form::Hex,
+                                                                       ratio, m_layout);
+        held = QPixmap::fromImage(drawn);
+    }
     return held;
 }
 
 QSize Pictures::size(Name name) const
 {
+    switch (name) {
+    case Codesheet:
+        return CodePictures::kSheetSize;
+    case codepict:
+    case codepict_hex:
+        return CodePictures::kOverlaySize;
+    case closeWindow:
+        break;
+    }
     if (const QPixmap &held = m_pictures.at(name); !held.isNull())
-        return held.size();
+        return held.deviceIndependentSize().toSize();
     return QImageReader(QDir(m_folder).filePath(fileName(name))).size();
 }
 
 QString Pictures::fileName(Name name)
 {
-    switch (name) {
-    case Codesheet:
-        return QStringLiteral("Codesheet.jpg");
-    case codepict:
-        return QStringLiteral("codepict.jpg");
-    case codepict_hex:
-        return QStringLiteral("codepict_hex.jpg");
-    case closeWindow:
-        return QStringLiteral("closeWindow.png");
-    }
-    return QString();
+    return name == closeWindow ? QStringLiteral("closeWindow.png") : QString();
 }
 
 QString Pictures::resourceFolder()

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QUrl>
 
+class KeyboardLayout;
+
 // The two pages the program opens in the default browser: its own help page,
 // installed with it so that help works without a network, and the product's
 // web site. Both addresses are build settings; the web site's is empty while
@@ -25,8 +27,14 @@ public:
     // one of the names reserved for examples and tests (example.org, .test...).
     static bool isRealAddress(const QUrl &address);
 
-    // Hands the help page to the desktop; with no launcher to take it, the
-    // installed guide opens in the program's own window. Returns at once.
+    // The help page with its keys as `layout` prints them, written into
+    // `folder`; the page itself when it is not a file of ours, when the layout
+    // is not known, or when the copy cannot be written.
+    static QUrl pageWithKeys(const QUrl &page, const KeyboardLayout &layout, const QString &folder);
+
+    // Hands the help page, with the keys as the user's layout prints them, to
+    // the desktop; with no launcher to take it, the guide opens in the
+    // program's own window. Returns at once.
     static Shown openHelpPage(const QString &resourceFolder);
     // Hands the address to the desktop; a failure is not reported.
     static void openWebsite(const QUrl &address);

@@ -4,8 +4,9 @@
 #include <QCloseEvent>
 #include <QPainter>
 
-winCodesheet::winCodesheet(const QPixmap &picture, Placement placement)
-    : QWidget(nullptr), m_picture(picture), m_placement(std::move(placement))
+winCodesheet::winCodesheet(PictureSource picture, const QSize &size, Placement placement)
+    : QWidget(nullptr), m_source(std::move(picture)), m_size(size.isValid() ? size : kDefaultSize),
+      m_placement(std::move(placement))
 {
     setObjectName(QStringLiteral("winCodesheet"));
     setWindowTitle(QStringLiteral("Codesheet"));
@@ -25,7 +26,7 @@ void winCodesheet::opening()
     if (m_placement.restore)
         m_placement.restore(kPrefKey, this);
     // Whatever size was saved, the window has the picture's size.
-    setFixedSize(m_picture.isNull() ? kDefaultSize : m_picture.size());
+    setFixedSize(m_size);
 }
 
 void winCodesheet::closeEvent(QCloseEvent *event)
@@ -37,6 +38,9 @@ void winCodesheet::closeEvent(QCloseEvent *event)
 
 void winCodesheet::paintEvent(QPaintEvent *)
 {
+    // Drawn again when the window has moved to a screen of another ratio.
+    if (m_source && (m_picture.isNull() || !qFuzzyCompare(m_picture.devicePixelRatio(), devicePixelRatioF())))
+        m_picture = m_source(devicePixelRatioF());
     if (m_picture.isNull())
         return;
     QPainter painter(this);

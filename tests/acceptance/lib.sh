@@ -21,6 +21,8 @@ cleanup() {
     [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
     [ -n "$other_pid" ] && kill "$other_pid" 2>/dev/null
     [ -n "$socat_pid" ] && kill "$socat_pid" 2>/dev/null
+    # shellcheck disable=SC2086
+    [ -n "$screen_pids" ] && kill $screen_pids 2>/dev/null
     wait 2>/dev/null
     if [ "$fails" != 0 ]; then
         for log in "$work"/*.log; do
@@ -78,11 +80,27 @@ start_program() {
 }
 
 # The panel's origin in the window, measured again before each click and
-# screenshot: the menu bar may come a little after the window.
+# screenshot: the menu bar may come a little after the window. A window
+# shorter than the panel (a small screen) gives it in panel_top instead.
+panel_top=""
 measure() {
     local WIDTH HEIGHT X Y SCREEN WINDOW
     eval "$(xdotool getwindowgeometry --shell "$win")"
-    top=$((HEIGHT - 756))
+    top=${panel_top:-$((HEIGHT - 756))}
+}
+
+# use_screen WIDTHxHEIGHT: from here on the scenario runs on an X display of
+# its own with a screen of that size, openbox managing its windows.
+screen_pids=""
+use_screen() {
+    local fd_file="$work/display-$1"
+    Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$fd_file" 2>>"$work/xvfb.log" &
+    screen_pids="$screen_pids $!"
+    wait_until 10 test -s "$fd_file" || { fail "no X display of $1"; finish; }
+    export DISPLAY=":$(head -n 1 "$fd_file")"
+    openbox --sm-disable >>"$work/openbox.log" 2>&1 &
+    screen_pids="$screen_pids $!"
+    wait_until 10 xdotool get_num_desktops >/dev/null 2>&1 || { fail "openbox did not come up on $1"; finish; }
 }
 
 program_gone() { ! kill -0 "$program_pid" 2>/dev/null; }
@@ -234,6 +252,30 @@ start_serial_pair() {
     export MARQUELLE_SERIAL_PORTS="$panel_end"
 }
 
+# The program's windows on the screen: the main window, and a popup's list while one is open.
+program_windows() { xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null | wc -l; }
+popup_is_open() { [ "$(program_windows)" -gt "$1" ]; }
+popup_is_closed() { [ "$(program_windows)" -le "$1" ]; }
+# open_popup X Y WIDTH HEIGHT: a click on a popup of the layout, and its list
+# on the screen before any key is typed (a key typed before the list is up
+# would go to the panel).
+open_popup() {
+    local before
+    before=$(program_windows)
+    click_control "$@"
+    if ! wait_until 10 popup_is_open "$before"; then
+        fail "the popup at $1,$2 did not open"
+        finish
+    fi
+}
+# choose_in_popup KEY...: keys for the open popup's list; it has closed when they are done.
+choose_in_popup() {
+    local open
+    open=$(program_windows)
+    xdotool key "$@"
+    wait_until 10 popup_is_closed $((open - 1)) || fail "the popup did not close after $*"
+}
+
 # The user sets the parity to "None" (a pseudo-terminal refuses "Even"), waits
 # until the port list is enabled (it is built at the first watchdog tick, 3 s
 # after the start) and chooses the pair's end, the last row, with the mouse
@@ -242,16 +284,14 @@ choose_serial_port() {
     screenshot
     local disabled
     disabled=$(region_signature 108 493 114 20)
-    click_control 331 495 60 20
-    sleep 0.3
-    xdotool key Home Down Down Return # Even, Mark, None
+    open_popup 331 495 60 20
+    choose_in_popup Home Down Down Return # Even, Mark, None
     if ! wait_until 10 shows region_is_not 108 493 114 20 "$disabled"; then
         fail "the serial port list was not enabled"
         finish
     fi
-    click_control 108 493 114 20
-    sleep 0.3
-    xdotool key End Return
+    open_popup 108 493 114 20
+    choose_in_popup End Return
 }
 
 # Another program takes the focus: xeyes, focused directly, since it asks for

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "app/App.h"
+#include "app/AppIcon.h"
 #include "app/FontWarmUp.h"
 #include "panel/winMain.h"
 
+#include <QDir>
 #include <QFile>
+#include <QIcon>
 #include <QFontDatabase>
 #include <QImage>
 #include <QMenuBar>
@@ -13,6 +16,7 @@
 #include <QStyle>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <stdexcept>
@@ -44,8 +48,10 @@ private slots:
     void versionData();
     void startOptionsReachTheMainWindow();
     void errorEscapingAHandlerIsDiscarded();
-    void lightLookWhateverTheDesktop();
+    void desktopPaletteKeptFusionStyle();
     void menuBarReadsNoImageFile();
+    // After the test above: reading the theme's icon file loads the image readers.
+    void windowIconFromTheThemeOrBuiltIn();
     void fontWarmUpEndsWhateverTheOrder_data();
     void fontWarmUpEndsWhateverTheOrder();
 };
@@ -95,15 +101,50 @@ void tst_App::errorEscapingAHandlerIsDiscarded()
     QCOMPARE(failing.started, 2);
 }
 
-void tst_App::lightLookWhateverTheDesktop()
+void tst_App::desktopPaletteKeptFusionStyle()
 {
     const auto *proxy = qobject_cast<QProxyStyle *>(QApplication::style());
     QVERIFY(proxy);
     QCOMPARE(proxy->baseStyle()->name().toLower(), QStringLiteral("fusion"));
-    const QPalette p = QApplication::palette();
-    QVERIFY(p.color(QPalette::Window).lightness() > 200);
-    QVERIFY(p.color(QPalette::Base).lightness() > 200);
-    QVERIFY(p.color(QPalette::WindowText).lightness() < 50);
+    // No palette of the program's own for the whole application: what the
+    // desktop's theme gives reaches the menus and windows (the panel's
+    // machine keeps its own colours, PanelLook).
+    QVERIFY(QGuiApplication::desktopSettingsAware());
+    QVERIFY(!QCoreApplication::testAttribute(Qt::AA_SetPalette));
+}
+
+void tst_App::windowIconFromTheThemeOrBuiltIn()
+{
+    const auto colourAtCentre = [](const QIcon &icon) {
+        const QImage image = icon.pixmap(64, 64).toImage();
+        return image.isNull() ? QColor() : image.pixelColor(32, 32);
+    };
+    // No theme here knows the program: the drawing built into it, the cabinet's dark front.
+    QVERIFY(!QApplication::windowIcon().isNull());
+    const QImage builtIn = QApplication::windowIcon().pixmap(64, 64).toImage();
+    QCOMPARE(builtIn.size(), QSize(64, 64));
+    QCOMPARE(builtIn.pixelColor(4, 32).alpha(), 255);
+    QCOMPARE(builtIn.pixelColor(0, 0).alpha(), 0);
+
+    // An installed theme's icon wins.
+    QTemporaryDir themes;
+    const QString folder = themes.filePath(QStringLiteral("hicolor/64x64/apps"));
+    QVERIFY(QDir().mkpath(folder));
+    QFile index(themes.filePath(QStringLiteral("hicolor/index.theme")));
+    QVERIFY(index.open(QIODevice::WriteOnly));
+    index.write("[Icon Theme]\nName=Hicolor\nDirectories=64x64/apps\n\n[64x64/apps]\nSize=64\nType=Fixed\n");
+    index.close();
+    QImage installed(64, 64, QImage::Format_ARGB32);
+    installed.fill(QColor(0x12, 0x34, 0x56));
+    QVERIFY(installed.save(folder + QStringLiteral("/org.test.icon.png")));
+    const QStringList paths = QIcon::themeSearchPaths();
+    const QString theme = QIcon::themeName();
+    QIcon::setThemeSearchPaths({themes.path()});
+    QIcon::setThemeName(QStringLiteral("hicolor"));
+    QCOMPARE(colourAtCentre(AppIcon::icon(QStringLiteral("org.test.icon"))), QColor(0x12, 0x34, 0x56));
+    QCOMPARE(colourAtCentre(AppIcon::icon(QStringLiteral("org.test.missing"))), colourAtCentre(AppIcon::builtIn()));
+    QIcon::setThemeSearchPaths(paths);
+    QIcon::setThemeName(theme);
 }
 
 void tst_App::menuBarReadsNoImageFile()

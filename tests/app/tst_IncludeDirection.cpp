@@ -19,9 +19,10 @@ const std::map<QString, std::set<QString>> kAllowed = {
     {"traffic", {"base", "link"}},
     {"core", {"base", "link", "prefs", "traffic"}},
     {"widgets", {"base"}},
-    {"windows", {"base", "prefs", "widgets"}},
-    {"panel", {"base", "link", "prefs", "traffic", "core", "widgets", "windows"}},
-    {"app", {"base", "link", "prefs", "traffic", "core", "widgets", "windows", "panel"}},
+    {"layout", {"base", "link", "traffic"}},
+    {"windows", {"base", "prefs", "widgets", "layout"}},
+    {"panel", {"base", "link", "prefs", "traffic", "core", "widgets", "layout", "windows"}},
+    {"app", {"base", "link", "prefs", "traffic", "core", "widgets", "layout", "windows", "panel"}},
 };
 
 // The folder-qualified includes of a source file, with their lines.

@@ -23,7 +23,7 @@ else
 fi
 version=$(env -u DISPLAY -u QT_QPA_PLATFORM /usr/bin/marquelle --version 2>&1)
 [ "$version" = "marquelle $MARQUELLE_VERSION" ] && ok "installed: $version" || fail "installed --version: $version"
-[ -f /usr/share/marquelle/resources/codepict.jpg ] && ok "pictures installed" || fail "no pictures"
+[ -f /usr/share/marquelle/resources/closeWindow.png ] && ok "pictures installed" || fail "no pictures"
 [ -f "/usr/share/applications/$MARQUELLE_DESKTOP_ID.desktop" ] && ok "desktop entry installed" ||
     fail "no desktop entry"
 

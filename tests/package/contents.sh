@@ -27,8 +27,7 @@ grep -qF "$readme_line" "$MARQUELLE_SOURCE/README.md" && ok "the README installs
 # The files, in their places, and nothing outside /usr.
 missing=0
 for file in bin/marquelle bin/marquelle-peer \
-    share/marquelle/resources/Codesheet.jpg share/marquelle/resources/codepict.jpg \
-    share/marquelle/resources/codepict_hex.jpg share/marquelle/resources/closeWindow.png \
+    share/marquelle/resources/closeWindow.png \
     share/marquelle/resources/help/index.html \
     "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml" \
     "share/icons/hicolor/scalable/apps/$id.svg" \

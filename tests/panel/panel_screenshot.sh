@@ -18,11 +18,12 @@ done
 if [ -z "$win" ]; then
     echo "FAIL: the main window did not appear"; cat "$work/out.log"; exit 1
 fi
-sleep 0.5
-eval "$(xdotool getwindowgeometry --shell "$win")"
-import -window "$win" "$work/shot.png"
-# The panel fills the window below the menu bar, if there is one.
-top=$((HEIGHT - 756))
+shoot() {
+    eval "$(xdotool getwindowgeometry --shell "$win")"
+    import -window "$win" "$work/shot.png" 2>/dev/null
+    # The panel fills the window below the menu bar, if there is one.
+    top=$((HEIGHT - 756))
+}
 
 fails=0
 check() { # what x y expected
@@ -34,17 +35,29 @@ check() { # what x y expected
         echo "FAIL $1 at $2,$3: expected #$4, got #$got"; fails=$((fails + 1))
     fi
 }
-[ "$WIDTH" = 500 ] || { echo "FAIL: window width $WIDTH, expected 500"; fails=$((fails + 1)); }
-check "backglass" 200 120 929292
-check "cabinet front" 60 250 424242
-check "button rail" 5 396 945200
-check "blue player button" 144 458 0000FF
-check "red player button" 230 458 DD0000
-check "golden button" 429 415 F3BC00
-check "yellow lamp" 372 248 C9C980
-check "knob" 393 458 CCCCCC
-# Below the backglass the window's own light background shows.
-check "window background" 50 700 EFEFEF
+check_all() {
+    fails=0
+    [ "$WIDTH" = 500 ] || { echo "FAIL: window width $WIDTH, expected 500"; fails=$((fails + 1)); }
+    check "backglass" 200 120 929292
+    check "cabinet front" 60 250 424242
+    check "button rail" 5 396 945200
+    check "blue player button" 144 458 0000FF
+    check "red player button" 230 458 DD0000
+    check "golden button" 429 415 F3BC00
+    check "yellow lamp" 372 248 C9C980
+    check "knob" 393 458 CCCCCC
+    # Below the backglass the window's own light background shows.
+    check "window background" 50 700 EFEFEF
+}
+# The first paint may come a little after the window is mapped: screenshots
+# are taken again until the panel shows, for ten seconds at most.
+for attempt in $(seq 1 50); do
+    shoot
+    check_all >"$work/checks.txt"
+    [ "$fails" = 0 ] && break
+    sleep 0.2
+done
+cat "$work/checks.txt"
 title=$(xdotool getwindowname "$win")
 echo "title: $title"
 [ "$fails" = 0 ] && echo "PASS" || exit 1

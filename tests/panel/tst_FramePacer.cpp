@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "panel/FramePacer.h"
 
-#include <QElapsedTimer>
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
@@ -21,7 +20,8 @@ protected:
 } // namespace
 
 // A window whose widgets change in every event-loop turn paints once a frame,
-// and every other frame once that has gone on for half a second.
+// and every other frame once that has gone on for half a second. The pacer's
+// clock is the test's: time passes only when the test says so.
 class tst_FramePacer : public QObject
 {
     Q_OBJECT
@@ -32,8 +32,20 @@ private slots:
     void aLongBusySpellPaintsEveryOtherFrame();
 
 private:
+    // A change of the lamp and the window's request to paint it, now.
+    bool changeAndRequest()
+    {
+        const int before = m_lamp->paints;
+        m_lamp->update();
+        QEvent request(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(m_window, &request);
+        return m_lamp->paints > before;
+    }
+    qint64 frame() const { return qint64(1e9 / m_window->screen()->refreshRate()); }
+
     QWidget *m_window = nullptr;
     Lamp *m_lamp = nullptr;
+    qint64 m_now = 0;
 };
 
 void tst_FramePacer::init()
@@ -42,7 +54,8 @@ void tst_FramePacer::init()
     m_window->resize(200, 100);
     m_lamp = new Lamp(m_window);
     m_lamp->setGeometry(10, 10, 20, 20);
-    new FramePacer(m_window);
+    m_now = 1'000'000'000;
+    new FramePacer(m_window, [this] { return m_now; });
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     QTRY_VERIFY(m_lamp->paints > 0);
@@ -55,62 +68,49 @@ void tst_FramePacer::cleanup()
 
 void tst_FramePacer::paintsAtMostOncePerFrame()
 {
-    QWidget &window = *m_window;
-    Lamp *lamp = m_lamp;
-
-    const int first = lamp->paints;
-    QElapsedTimer elapsed;
-    elapsed.start();
-    constexpr int kTurns = 300;
-    for (int turn = 0; turn < kTurns; ++turn) {
-        lamp->update();
-        QCoreApplication::processEvents();
-    }
-    const qreal frameMs = 1000.0 / window.screen()->refreshRate();
-    const int frames = int(elapsed.elapsed() / frameMs) + 2;
-    const int paints = lamp->paints - first;
-    QVERIFY2(paints <= frames,
-             qPrintable(QStringLiteral("%1 paints in %2 turns, %3 frames").arg(paints).arg(kTurns).arg(frames)));
-
-    // What changed last is painted when its frame comes, a repaint asked for at once too.
-    int before = lamp->paints;
-    lamp->update();
-    QTRY_VERIFY(lamp->paints > before);
-    before = lamp->paints;
-    lamp->repaint();
-    QTRY_VERIFY(lamp->paints > before);
+    m_now += 10 * frame();
+    // After a rest the first change is painted at once.
+    QVERIFY(changeAndRequest());
+    // Changes within the same frame wait for the next one, however many.
+    m_now += frame() / 4;
+    QVERIFY(!changeAndRequest());
+    m_now += frame() / 4;
+    QVERIFY(!changeAndRequest());
+    // What changed meanwhile is painted when its frame is due.
+    const int held = m_lamp->paints;
+    QTRY_VERIFY(m_lamp->paints > held);
+    // A frame after the last paint, a change is painted at once again.
+    m_now += frame() + 1;
+    QVERIFY(changeAndRequest());
+    // A repaint asked for at once in the same frame is painted when the frame comes.
+    const int before = m_lamp->paints;
+    m_lamp->repaint();
+    QTRY_VERIFY(m_lamp->paints > before);
 }
 
 void tst_FramePacer::aLongBusySpellPaintsEveryOtherFrame()
 {
-    QWidget &window = *m_window;
-    Lamp *lamp = m_lamp;
-
-    const qreal frameMs = 1000.0 / window.screen()->refreshRate();
-    const auto changeEveryTurn = [&](int ms) {
-        QElapsedTimer elapsed;
-        elapsed.start();
-        const int before = lamp->paints;
-        while (elapsed.elapsed() < ms) {
-            lamp->update();
-            QCoreApplication::processEvents();
-        }
-        return std::pair{lamp->paints - before, elapsed.elapsed() / frameMs};
-    };
-    // Half a second to settle into the spell, then every other frame.
-    const auto [settling, settlingFrames] = changeEveryTurn(int(40 * frameMs));
-    QVERIFY2(settling > settlingFrames / 2 + 2, "the spell starts at the full rate");
-    // Every other frame makes half as many paints as frames; a stall of the
-    // machine that looks like a rest may start a spell anew, hence the margin.
-    const auto [busy, busyFrames] = changeEveryTurn(int(60 * frameMs));
-    QVERIFY2(busy <= busyFrames * 0.8, qPrintable(QStringLiteral("%1 paints in %2 frames").arg(busy).arg(busyFrames)));
-
-    // After a rest the next change is painted at once, without waiting for a frame.
-    QTest::qWait(int(4 * frameMs));
-    const int before = lamp->paints;
-    lamp->update();
-    QCoreApplication::processEvents();
-    QCOMPARE(lamp->paints, before + 1);
+    m_now += 10 * frame();
+    QVERIFY(changeAndRequest());
+    // A change in every frame, each soon after the last paint: half a second of frames at 60 a second.
+    for (int i = 0; i < 30; ++i) {
+        m_now += frame() / 8;
+        QVERIFY2(!changeAndRequest(), qPrintable(QString::number(i)));
+        const int held = m_lamp->paints;
+        QTRY_VERIFY(m_lamp->paints > held);
+    }
+    // Now busy: a change a whole frame after the last paint still waits for the second frame.
+    m_now += frame() + frame() / 4;
+    QVERIFY(!changeAndRequest());
+    const int held = m_lamp->paints;
+    QTRY_VERIFY(m_lamp->paints > held);
+    m_now += 2 * frame() + 1;
+    QVERIFY(changeAndRequest());
+    // After a rest of more than a frame beyond, the next change is painted at once.
+    m_now += 4 * frame();
+    QVERIFY(changeAndRequest());
+    m_now += frame() + 1;
+    QVERIFY(changeAndRequest());
 }
 
 QTEST_MAIN(tst_FramePacer)

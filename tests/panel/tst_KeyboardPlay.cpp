@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "app/App.h"
-#include "panel/PanelKeys.h"
+#include "layout/PanelKeys.h"
 #include "tests/panel/PanelDriver.h"
 
 #include <QAction>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QMenu>
 
@@ -33,6 +34,8 @@ private slots:
     void keysBelongElsewhere();
     void menuShortcutStillWorks();
     void clickOnThePanelGivesTheKeysBack();
+    void clickedPopupLeavesTheKeysToThePanel();
+    void clickedButtonLeavesTheKeysToThePanel();
 
 private:
     void tap(int key, Qt::KeyboardModifiers modifiers = {})
@@ -179,6 +182,53 @@ void tst_KeyboardPlay::clickOnThePanelGivesTheKeysBack()
     m_panel->reset();
     tap(Qt::Key_E);
     QCOMPARE(listed().sent, QStringList{"H"});
+}
+
+void tst_KeyboardPlay::clickedPopupLeavesTheKeysToThePanel()
+{
+    auto *baud = qobject_cast<QComboBox *>(m_panel->control("pumBaud"));
+    QCOMPARE(baud->currentText(), QStringLiteral("9600"));
+    QTest::mouseClick(baud, Qt::LeftButton);
+    QTRY_VERIFY(baud->view()->isVisible());
+    // While it is open the popup has its keys.
+    m_panel->reset();
+    QTest::keyClick(baud->view(), Qt::Key_Down);
+    QTest::keyClick(baud->view(), Qt::Key_Return);
+    QTRY_VERIFY(!baud->view()->isVisible());
+    QCOMPARE(baud->currentText(), QStringLiteral("14400"));
+    QCOMPARE(listed(), PanelDriver::Listed());
+    m_panel->reset();
+    // Closed, it has not taken the focus: the hole keys play the panel, not the popup's type-ahead.
+    QVERIFY(!baud->hasFocus());
+    // The offscreen platform leaves the closed popup's window active; a desktop gives it back.
+    m_panel->window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&m_panel->window));
+    tap(Qt::Key_1);
+    tap(Qt::Key_2);
+    QCOMPARE(listed(), (PanelDriver::Listed{{"A", "B"}, {}}));
+    QCOMPARE(baud->currentText(), QStringLiteral("14400"));
+}
+
+void tst_KeyboardPlay::clickedButtonLeavesTheKeysToThePanel()
+{
+    m_panel->control("lbComm")->setFocus(Qt::TabFocusReason);
+    // A click on a test button works it and takes no focus.
+    m_panel->reset();
+    m_panel->click(m_panel->control("btnLiftBall"));
+    QVERIFY(!m_panel->control("btnLiftBall")->hasFocus());
+    // Tab still reaches it, and Space then works it as a click does.
+    m_panel->control("btnLiftBall")->setFocus(Qt::TabFocusReason);
+    QVERIFY(m_panel->control("btnLiftBall")->hasFocus());
+    m_panel->reset();
+    tap(Qt::Key_E);
+    QCOMPARE(listed().sent, QStringList{"H"});
+    // A held rail button focused by Tab is held by Space.
+    m_panel->control("btnFeatureB")->setFocus(Qt::TabFocusReason);
+    m_panel->reset();
+    QTest::keyPress(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(listed().sent, QStringList{"b"});
+    QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(listed().sent, (QStringList{"b", "^"}));
 }
 
 int main(int argc, char *argv[])

@@ -15,6 +15,7 @@ private slots:
     void init();
     void cleanup();
     void windowManagerGetsAFixedWidth();
+    void windowManagerGetsTheIcon();
     void resizingAndMaximisingKeepTheLimits_data();
     void resizingAndMaximisingKeepTheLimits();
 
@@ -30,6 +31,12 @@ void tst_MainWindowFrame::init()
     m_window->show();
     QVERIFY(QTest::qWaitForWindowActive(m_window));
     QCOMPARE(m_window->centralWidget()->size(), QSize(500, 756));
+}
+
+void tst_MainWindowFrame::windowManagerGetsTheIcon()
+{
+    // Task bars that match no desktop entry show the icon the window carries.
+    QTRY_VERIFY(X11Window::property(m_window, "_NET_WM_ICON").contains(QLatin1String("Icon (")));
 }
 
 void tst_MainWindowFrame::cleanup()
@@ -75,8 +82,14 @@ void tst_MainWindowFrame::resizingAndMaximisingKeepTheLimits()
             m_window->showMaximized();
         else
             m_window->showFullScreen();
-        // Given time to act, if the window manager acts at all.
-        QTest::qWait(500);
+        // The window manager handles requests in the order they come: once it
+        // has put a window shown after the request on the screen, it has
+        // answered the request too, whether it acted on it or not.
+        QWidget probe;
+        probe.resize(50, 50);
+        probe.show();
+        QTRY_VERIFY(X11Window::isShownByWindowManager(&probe));
+        QCoreApplication::processEvents();
     }
     QCOMPARE(m_window->width(), 500);
     QCOMPARE(central->width(), 500);

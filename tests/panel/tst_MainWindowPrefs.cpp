@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStyle>
 #include <QTest>
 
 // The main window's settings across a closing and a new start, in the test
@@ -27,6 +28,7 @@ class tst_MainWindowPrefs : public QObject
 private slots:
     void init();
     void settingsSurviveARestart();
+    void savedPlaceOffTheScreenComesBackInside();
     void closingWithoutAPortKeepsTheSavedOne();
     void closingWritesTheKeysInOrder();
     void savedSettingsReachThePopupsAtOpening();
@@ -89,8 +91,9 @@ void tst_MainWindowPrefs::settingsSurviveARestart()
         first.opening();
         first.show();
         QVERIFY(QTest::qWaitForWindowExposed(&first));
+        // A place that lies inside the offscreen platform's 800 x 600 screen.
         first.move(40, 50);
-        first.resize(first.width(), 600);
+        first.resize(first.width(), 500);
         placed = QRect(first.pos(), first.size());
         popup(first, "pumBaud")->setCurrentIndex(14);
         popup(first, "pumParity")->setCurrentIndex(2);
@@ -108,6 +111,30 @@ void tst_MainWindowPrefs::settingsSurviveARestart()
     QCOMPARE(popup(second, "pumStopbits")->currentIndex(), 2);
     QCOMPARE(second.preferences().GetPrefString(QStringLiteral("serialConnectionName"), QStringLiteral("?")),
              QStringLiteral("ttyUSB0"));
+}
+
+void tst_MainWindowPrefs::savedPlaceOffTheScreenComesBackInside()
+{
+    // Saved on a bigger screen, low down: on the 800 x 600 screen it would leave
+    // the window's lower part, or its title bar, off the screen.
+    {
+        winMain first;
+        first.opening();
+        first.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&first));
+        first.move(150, 400);
+        first.resize(first.width(), 1100);
+        QVERIFY(first.close());
+    }
+    winMain second;
+    second.opening();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY2(screen.height() < 1100, "the test needs a screen shorter than the window");
+    QCOMPARE(second.pos().x(), 150);
+    QVERIFY2(second.pos().y() >= screen.top(), qPrintable(QString::number(second.pos().y())));
+    // With room for a title bar above the content.
+    QVERIFY2(second.pos().y() + second.height() < screen.bottom(), qPrintable(QString::number(second.height())));
+    QVERIFY(second.height() >= second.minimumHeight());
 }
 
 void tst_MainWindowPrefs::closingWithoutAPortKeepsTheSavedOne()
@@ -288,7 +315,10 @@ void tst_MainWindowPrefs::hugeSavedSizeFitsTheScreen()
     window.opening();
     const int screenHeight = QGuiApplication::primaryScreen()->availableGeometry().height();
     QCOMPARE(window.width(), 500);
-    QCOMPARE(window.height(), qMin(screenHeight, window.maximumHeight()));
+    // With room above it for the title bar that a window manager would add.
+    const int titleBar = window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window);
+    QCOMPARE(window.height(), qMin(screenHeight - titleBar, window.maximumHeight()));
+    QCOMPARE(window.pos(), QGuiApplication::primaryScreen()->availableGeometry().topLeft());
     QVERIFY(window.maximumHeight() < 1300);
 }
 

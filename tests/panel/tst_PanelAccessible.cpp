@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "app/App.h"
 #include "panel/PanelAccessible.h"
-#include "panel/PanelKeys.h"
-#include "panel/PanelLayout.h"
+#include "layout/PanelKeys.h"
+#include "layout/PanelLayout.h"
+#include "panel/PanelNavigation.h"
 #include "tests/panel/PanelDriver.h"
 
 #include <QAccessible>
@@ -26,7 +27,10 @@ private slots:
     void commandControlsAreNamedButtons();
     void pressSendsWhatAClickSends_data();
     void pressSendsWhatAClickSends();
-    void disabledFrontOffersNoPress();
+    void disabledFrontKeepsItsActionsThatDoNothing();
+    void popupsNamedByTheirLabels();
+    void windowNamedWithTheStatusAsDescription();
+    void tabWalksThePanelSectionBySection();
     void lampsCountAndHolesTellTheirState();
 
 private:
@@ -51,15 +55,20 @@ void tst_PanelAccessible::commandControlsAreNamedButtons()
         QVERIFY2(!name.isEmpty() && !names.contains(name), qPrintable(name));
         names.insert(name);
         QAccessibleActionInterface *actions = iface->actionInterface();
-        QVERIFY2(actions && actions->actionNames().contains(QAccessibleActionInterface::pressAction()), c.name);
-        // A screen reader tells the key.
-        QCOMPARE(actions->keyBindingsForAction(QAccessibleActionInterface::pressAction()).size(), 1);
+        const QStringList own = c.input == Input::Knob
+                                    ? QStringList{PanelAccessible::turnLeftAction(), PanelAccessible::turnRightAction()}
+                                    : QStringList{QAccessibleActionInterface::pressAction()};
+        QVERIFY2(actions && actions->actionNames().mid(0, own.size()) == own, c.name);
+        // A screen reader tells the key of each action.
+        for (const QString &action : own)
+            QCOMPARE(actions->keyBindingsForAction(action).size(), 1);
         QCOMPARE(iface->state().checkable, c.input == Input::Hole);
+        // Its own tooltip, not the one of the rectangle it lies on.
+        QVERIFY2(!m_panel->control(c.name)->toolTip().isEmpty(), c.name);
+        QVERIFY2(m_panel->control(c.name)->toolTip() != m_panel->control(c.name)->parentWidget()->toolTip(), c.name);
     }
     QCOMPARE(accessible("btnHole(8)")->text(QAccessible::Name), QStringLiteral("Hole 8"));
     QCOMPARE(accessible("ovBtnBlue")->text(QAccessible::Name), QStringLiteral("Blue player button"));
-    QCOMPARE(accessible("ovTurningKnop")->actionInterface()->actionNames().mid(0, 2),
-             (QStringList{QAccessibleActionInterface::pressAction(), PanelAccessible::turnRightAction()}));
 }
 
 void tst_PanelAccessible::pressSendsWhatAClickSends_data()
@@ -68,10 +77,12 @@ void tst_PanelAccessible::pressSendsWhatAClickSends_data()
     QTest::addColumn<QString>("action");
     QTest::addColumn<int>("half");
     for (const PanelLayout::Control &c : PanelLayout::controls()) {
-        if (PanelLayout::sendsCommand(c))
+        if (PanelLayout::sendsCommand(c) && c.input != Input::Knob)
             QTest::newRow(c.name) << QString::fromLatin1(c.name) << QAccessibleActionInterface::pressAction()
-                                  << int(c.input == Input::Knob ? ControlPress::Half::Left : ControlPress::Half::Whole);
+                                  << int(ControlPress::Half::Whole);
     }
+    QTest::newRow("knob turned left") << "ovTurningKnop" << PanelAccessible::turnLeftAction()
+                                      << int(ControlPress::Half::Left);
     QTest::newRow("knob turned right") << "ovTurningKnop" << PanelAccessible::turnRightAction()
                                        << int(ControlPress::Half::Right);
 }
@@ -94,15 +105,87 @@ void tst_PanelAccessible::pressSendsWhatAClickSends()
     QCOMPARE(byAction, byClick);
 }
 
-void tst_PanelAccessible::disabledFrontOffersNoPress()
+void tst_PanelAccessible::disabledFrontKeepsItsActionsThatDoNothing()
 {
+    // A screen reader that read the actions once keeps them: the state says
+    // whether they work now.
     m_panel->control("rectPF")->setEnabled(false);
-    QAccessibleInterface *hole = accessible("btnHole(8)");
-    QVERIFY(hole->state().disabled);
-    QVERIFY(!hole->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
-    m_panel->reset();
-    hole->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    QCOMPARE(m_panel->listed(), PanelDriver::Listed());
+    m_panel->control("btnBump")->hide();
+    for (const char *name : {"btnHole(8)", "btnYellowRO", "btnRedRO", "btnBump"}) {
+        QAccessibleInterface *control = accessible(name);
+        QVERIFY2(control->state().disabled || control->state().invisible, name);
+        QVERIFY2(control->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()), name);
+        m_panel->reset();
+        control->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(m_panel->listed(), PanelDriver::Listed());
+    }
+}
+
+void tst_PanelAccessible::popupsNamedByTheirLabels()
+{
+    const std::pair<const char *, const char *> popups[] = {
+        {"pumPoort", "Serial port"}, {"pumBaud", "Baudrate"}, {"pumParity", "Parity"}, {"pumStopbits", "Stopbits"}};
+    for (const auto &[popup, label] : popups) {
+        const auto relations = accessible(popup)->relations(QAccessible::Label);
+        QVERIFY2(relations.size() == 1, popup);
+        QCOMPARE(relations.first().first->text(QAccessible::Name), QString::fromLatin1(label));
+    }
+}
+
+void tst_PanelAccessible::windowNamedWithTheStatusAsDescription()
+{
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(&m_panel->window);
+    QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Marquelle"));
+    QCOMPARE(window->text(QAccessible::Description), m_panel->window.windowTitle());
+
+    // That the change is told needs a live accessibility bus: the screen-reader
+    // scenario of the acceptance tests listens for it.
+    m_panel->window.handleReceived(QStringLiteral("{Controller}"));
+    QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Marquelle"));
+    QCOMPARE(window->text(QAccessible::Description), QStringLiteral("Connected to {Controller} locally"));
+}
+
+void tst_PanelAccessible::tabWalksThePanelSectionBySection()
+{
+    // The order: section by section, and in each, row by row, left to right.
+    const QStringList order = PanelNavigation::tabOrder();
+    const QStringList sections[] = {
+        {"btnReset", "btnYellowROon", "btnBump", "btnLiftBall", "btnYellowROoff", "btnBallboardOpenOdd",
+         "btnBallboardOpen", "btnRedROon", "btnBallboardOpenEven", "btnBallboardClose", "btnRedROoff"},
+        {"btnFeatureA", "btnFeatureB", "btnFeatureC", "btnFeatureD", "btnFeatureE", "btnFeatureF", "btnCoinIn",
+         "btnCoinIn10", "btnGold", "btnR", "ovBtnWhite", "ovBtnBlue", "ovBtnGreen", "ovBtnRed", "ovBtnYellow",
+         "ovTurningKnop", "Oval1", "pumPoort", "pumBaud", "pumParity", "pumStopbits", "btnClear", "lbComm",
+         "btnAsciiHex"}};
+    QCOMPARE(order.mid(0, sections[0].size()), sections[0]);
+    QCOMPARE(order.mid(order.size() - sections[1].size()), sections[1]);
+    const QStringList cabinet = order.mid(sections[0].size(), order.size() - sections[0].size() - sections[1].size());
+    QCOMPARE(cabinet.mid(0, 11), (QStringList{"btnHole(1)", "btnHole(2)", "btnHole(3)", "btnHole(4)", "btnHole(5)",
+                                              "btnHole(6)", "btnHole(7)", "btnHole(8)", "btnHole(9)", "btnHole(10)",
+                                              "btnThroughGate"}));
+    QCOMPARE(cabinet.size(), 25 + 5);
+    QCOMPARE(cabinet.mid(cabinet.size() - 2), (QStringList{"btnBallReturn", "PushButton1"}));
+
+    // Tab itself goes that way over the controls that take input now, each
+    // hole a stop of its own; Shift+Tab goes back the same way.
+    QStringList reachable;
+    for (const QString &name : order) {
+        const QWidget *w = m_panel->control(name.toLatin1());
+        if (w->isEnabled() && w->isVisibleTo(&m_panel->window))
+            reachable << name;
+    }
+    m_panel->control(reachable.first().toLatin1())->setFocus(Qt::TabFocusReason);
+    QStringList walked{QApplication::focusWidget()->objectName()};
+    for (int i = 1; i < reachable.size(); ++i) {
+        QTest::keyClick(m_panel->window.windowHandle(), Qt::Key_Tab);
+        walked << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(walked, reachable);
+    QStringList back{QApplication::focusWidget()->objectName()};
+    for (int i = 1; i < reachable.size(); ++i) {
+        QTest::keyClick(m_panel->window.windowHandle(), Qt::Key_Tab, Qt::ShiftModifier);
+        back.prepend(QApplication::focusWidget()->objectName());
+    }
+    QCOMPARE(back, reachable);
 }
 
 void tst_PanelAccessible::lampsCountAndHolesTellTheirState()

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "app/App.h"
 #include "panel/PanelAccessible.h"
-#include "panel/PanelLayout.h"
+#include "panel/PanelFit.h"
+#include "layout/PanelLayout.h"
+#include "panel/PanelLook.h"
 #include "panel/winMain.h"
 #include "traffic/TrafficView.h"
 
@@ -10,6 +12,8 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 // The panel checked against the layout as the design gives it, written out
@@ -43,7 +47,7 @@ const Expected kExpected[] = {
     {"rectPF", {-18, 131, 527, 283}, "", "Cabinet Front", 0, false},
     {"StaticText4", {16, 140, 112, 32}, "Cabinet", "", 24, true},
     {"StaticText5", {351, 160, 109, 20}, "Balls in Playfield", "", 0, false},
-    {"stBalnr", {463, 158, 37, 20}, "0", "", 18, true},
+    {"stBalnr", {463, 158, 37, 20}, "0", "Balls in Playfield", 18, true},
     {"btnThroughGate", {349, 186, 130, 24}, "Launch ball", "Notify Ball through Gate", 0, false},
     {"ovYellowROlight", {357, 233, 30, 30}, "", "Yellow Rollover Light", 0, false},
     {"ovRedROlight", {435, 233, 30, 30}, "", "Red Rollover Light", 0, false},
@@ -125,9 +129,10 @@ private slots:
     void colours();
     void disabledCabinetFrontLooksDisabled();
     void onlyTheHeightChanges();
+    void darkDesktopLeavesTheMachineLight();
 
 private:
-    QWidget *panel() const { return m_window->centralWidget(); }
+    QWidget *panel() const { return m_window->findChild<QWidget *>(QStringLiteral("panel")); }
     QWidget *control(const QString &name) const
     {
         auto *w = m_window->findChild<QWidget *>(name);
@@ -174,10 +179,8 @@ void tst_PanelLayout::everyControlAtItsPlace()
     else if (auto *button = qobject_cast<QAbstractButton *>(w))
         text = button->text();
     QCOMPARE(text, QString::fromUtf8(e.text));
-    if (e.fontPixels > 0)
-        QCOMPARE(w->font().pixelSize(), e.fontPixels);
-    else
-        QCOMPARE(w->font().pointSizeF(), QApplication::font().pointSizeF());
+    // Fixed sizes whatever the desktop's font: the captions fit their buttons.
+    QCOMPARE(w->font().pixelSize(), e.fontPixels > 0 ? e.fontPixels : PanelLook::kStandardPixels);
     QCOMPARE(w->font().bold(), e.bold);
     // Every control can be found by accessibility tools: those that work the
     // panel (and the lamps and the count) by what they do, the others by
@@ -200,6 +203,8 @@ void tst_PanelLayout::holeGrid()
         QVERIFY(hole);
         QCOMPARE(windowGeometry(hole), QRect(h.topLeft, QSize(30, 30)));
         QCOMPARE(hole->text(), QString::number(h.index));
+        // Its own tooltip, not the cabinet front's.
+        QCOMPARE(hole->toolTip(), QStringLiteral("Hole %1").arg(h.index));
         QVERIFY(hole->isCheckable());
         QVERIFY(!hole->isChecked());
         QCOMPARE(hole->parentWidget()->objectName(), QStringLiteral("rectPF"));
@@ -347,33 +352,77 @@ void tst_PanelLayout::disabledCabinetFrontLooksDisabled()
 
 void tst_PanelLayout::onlyTheHeightChanges()
 {
-    QCOMPARE(panel()->minimumSize(), QSize(500, 64));
-    QCOMPARE(panel()->maximumSize(), QSize(500, 1200));
+    QWidget *scroller = m_window->centralWidget();
+    auto *list = qobject_cast<QAbstractItemView *>(control("lbComm"));
+    QCOMPARE(scroller->minimumSize(), QSize(500, 64));
+    QCOMPARE(scroller->maximumSize(), QSize(500, 1200));
     QCOMPARE(panel()->size(), QSize(500, 756));
+    // The least height of the panel leaves the list three rows.
+    const int least = panel()->minimumHeight();
+    QCOMPARE(least, PanelFit::minimumHeight(PanelFit::listMinimumHeight(list)));
+    QVERIFY2(least < 756 && least >= 542 + PanelFit::listMinimumHeight(list) + 11, qPrintable(QString::number(least)));
 
     QMap<QString, QRect> before;
     for (const QString &name : QString::fromLatin1(kStacking).split(QLatin1Char(' ')))
         before.insert(name, windowGeometry(control(name)));
-    const int chrome = m_window->height() - panel()->height();
+    const int chrome = m_window->height() - scroller->height();
     // The window itself, not only the panel, keeps its width and height limits.
     QCOMPARE(m_window->minimumSize(), QSize(500, 64 + chrome));
     QCOMPARE(m_window->maximumSize(), QSize(500, 1200 + chrome));
 
-    // The panel height asked for, and the one it gets.
-    const std::pair<int, int> heights[] = {{900, 900}, {64, 64}, {20, 64}, {1500, 1200}, {756, 756}};
-    for (const auto &[asked, height] : heights) {
+    // The height asked for the panel's room, the room it gets, and the panel's height in it.
+    const int heights[][3] = {{900, 900, 900}, {least, least, least}, {least - 1, least - 1, least},
+                              {64, 64, least}, {20, 64, least}, {1500, 1200, 1200}, {756, 756, 756}};
+    for (const auto &[asked, room, height] : heights) {
         m_window->resize(800, asked + chrome);
+        QTRY_COMPARE(scroller->height(), room);
         QTRY_COMPARE(panel()->height(), height);
-        QCOMPARE(m_window->size(), QSize(500, height + chrome));
+        QCOMPARE(m_window->size(), QSize(500, room + chrome));
         QCOMPARE(panel()->width(), 500);
-        QCOMPARE(windowGeometry(control("lbComm")), QRect(108, 542, 355, std::max(0, height - 11 - 542)));
+        // Scrolled only when the panel's room is shorter than its least height.
+        QTRY_COMPARE(m_window->findChild<QScrollArea *>()->verticalScrollBar()->isVisible(), room < least);
+        QCOMPARE(windowGeometry(control("lbComm")), QRect(108, 542, 355, height - 11 - 542));
+        QVERIFY(control("lbComm")->height() >= PanelFit::listMinimumHeight(list));
         QCOMPARE(windowGeometry(control("stVersioninfo")), QRect(16, height - 4 - 20, 92, 20));
+        // The version label never comes over the buttons above it.
+        QVERIFY(windowGeometry(control("stVersioninfo")).top() > windowGeometry(control("btnAsciiHex")).bottom());
         for (auto it = before.cbegin(); it != before.cend(); ++it) {
             if (it.key() == QLatin1String("lbComm") || it.key() == QLatin1String("stVersioninfo"))
                 continue;
             QCOMPARE(windowGeometry(control(it.key())), it.value());
         }
     }
+}
+
+// A dark desktop darkens the desk below the machine, readable, and leaves the machine's colours alone.
+void tst_PanelLayout::darkDesktopLeavesTheMachineLight()
+{
+    const QPalette light = QApplication::palette();
+    QPalette dark(QColor(0x30, 0x30, 0x30), QColor(0x20, 0x20, 0x20));
+    dark.setColor(QPalette::WindowText, QColor(0xE0, 0xE0, 0xE0));
+    dark.setColor(QPalette::ButtonText, QColor(0xE0, 0xE0, 0xE0));
+    dark.setColor(QPalette::Text, QColor(0xE0, 0xE0, 0xE0));
+    dark.setColor(QPalette::Base, QColor(0x18, 0x18, 0x18));
+    QApplication::setPalette(dark);
+    delete m_window;
+    m_window = new winMain;
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    colours();
+    // The machine's buttons keep light faces and black captions.
+    QCOMPARE(control("btnReset")->palette().color(QPalette::Button), QColor(0xEF, 0xEF, 0xEF));
+    QCOMPARE(control("btnFeatureA")->palette().color(QPalette::ButtonText), QColor(Qt::black));
+    QCOMPARE(control("btnHole(8)")->palette().color(QPalette::Button), QColor(0xEF, 0xEF, 0xEF));
+    // The desk follows the desktop: light text on dark, the labels and the buttons alike.
+    for (const char *name : {"stConnected1", "stConnected11", "btnAsciiHex", "btnClear", "pumBaud"}) {
+        const QPalette p = control(name)->palette();
+        QVERIFY2(p.color(QPalette::WindowText) == dark.color(QPalette::WindowText), name);
+        QVERIFY2(p.color(QPalette::ButtonText) == dark.color(QPalette::ButtonText), name);
+        QVERIFY2(p.color(QPalette::Button) == dark.color(QPalette::Button), name);
+    }
+    const QImage desk = m_window->grab(QRect(panel()->mapTo(m_window, QPoint(100, 500)), QSize(400, 40))).toImage();
+    QCOMPARE(desk.pixelColor(2, 2), dark.color(QPalette::Window));
+    QApplication::setPalette(light);
 }
 
 int main(int argc, char *argv[])

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "link/LinkProtocol.h"
-#include "panel/PanelLayout.h"
+#include "layout/PanelLayout.h"
 #include "traffic/ProtocolMeanings.h"
 
 #include <QTest>

@@ -4,8 +4,8 @@
 #include "windows/Pictures.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -40,7 +40,7 @@ class tst_CodeOverlay : public QObject
     Q_OBJECT
 private slots:
     void canvasHiddenAtOpeningAndSizedToThePicture();
-    void missingPictureKeepsTheCanvasEmpty();
+    void pictureDrawnForTheCanvasRatio();
     void pictureFollowsTheTrafficMode_data();
     void pictureFollowsTheTrafficMode();
     void gameButtonsGetTheirVisibilityBack_data();
@@ -66,18 +66,19 @@ void tst_CodeOverlay::canvasHiddenAtOpeningAndSizedToThePicture()
     QCOMPARE(panel.canvas->size(), QSize(504, 484));
 }
 
-void tst_CodeOverlay::missingPictureKeepsTheCanvasEmpty()
+void tst_CodeOverlay::pictureDrawnForTheCanvasRatio()
 {
-    QTemporaryDir empty;
+    // This test runs at a scale of 1.5 (see main).
     Panel panel;
-    Pictures pictures(empty.path());
+    Pictures pictures(QStringLiteral(MARQUELLE_TEST_RESOURCES));
     CodeOverlay overlay(panel.controls(), pictures);
-    overlay.prepare();
+    panel.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel.window));
+    QCOMPARE(panel.canvas->devicePixelRatioF(), 1.5);
     overlay.toggle();
-    QCOMPARE(panel.canvas->size(), QSize(100, 37));
-    QVERIFY(!panel.canvas->isHidden());
-    QVERIFY(panel.canvas->backdrop().isNull());
-    QVERIFY(panel.item.isChecked());
+    QCOMPARE(panel.canvas->backdrop().devicePixelRatio(), 1.5);
+    QCOMPARE(panel.canvas->backdrop().size(), QSize(756, 726));
+    QCOMPARE(panel.canvas->size(), QSize(504, 484));
 }
 
 void tst_CodeOverlay::pictureFollowsTheTrafficMode_data()
@@ -98,7 +99,7 @@ void tst_CodeOverlay::pictureFollowsTheTrafficMode()
     overlay.prepare();
     panel.asciiHex->setText(caption);
     overlay.toggle();
-    const QPixmap expected = pictures.picture(Pictures::Name(picture));
+    const QPixmap expected = pictures.picture(Pictures::Name(picture), panel.canvas->devicePixelRatioF());
     QVERIFY(!expected.isNull());
     QCOMPARE(panel.canvas->backdrop().cacheKey(), expected.cacheKey());
     // The size is the character picture's, also when the overlay first shows the other.
@@ -172,5 +173,12 @@ void tst_CodeOverlay::checkMarkFollowsEveryPick()
     }
 }
 
-QTEST_MAIN(tst_CodeOverlay)
+int main(int argc, char *argv[])
+{
+    // Every case at a fractional scale, where a picture drawn at 1 would blur.
+    qputenv("QT_SCALE_FACTOR", "1.5");
+    QApplication app(argc, argv);
+    tst_CodeOverlay test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_CodeOverlay.moc"

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "CodePictures.h"
+#include "layout/CodePictures.h"
 
 #include "link/LinkProtocol.h"
-#include "panel/PanelKeys.h"
-#include "panel/PanelLayout.h"
+#include "layout/KeyboardLayout.h"
+#include "layout/PanelKeys.h"
+#include "layout/PanelLayout.h"
 
 #include <QDir>
 #include <QImage>
@@ -12,15 +13,20 @@
 
 namespace {
 
-QImage generated(const char *file)
+// The picture the program draws for a screen of ratio 1, named by its old file name.
+QImage drawn(const char *name, const KeyboardLayout &layout = KeyboardLayout())
 {
-    QImage image(QDir(QStringLiteral(MARQUELLE_TEST_RESOURCES)).filePath(QString::fromLatin1(file)));
+    const QString file = QString::fromLatin1(name);
+    const QImage image = file == QLatin1String("Codesheet") ? CodePictures::codesheet(1, layout)
+                         : CodePictures::overlay(file == QLatin1String("codepict") ? CodePictures::Form::Characters
+                                                                                  : CodePictures::Form::Hex,
+                                                 1, layout);
     return image.convertToFormat(QImage::Format_RGB32);
 }
 
 // Mean difference in brightness between a part of the picture and a label (or
-// a key cap) drawn on its own. The outermost pixels are left out: compression
-// blurs them with the panel beside the label.
+// a key cap) drawn on its own. The outermost pixels are left out: they blend
+// with the panel beside the label.
 double difference(const QImage &picture, const QRect &rect, const QString &text,
                   void (*paint)(QPainter &, const QRect &, const QString &) = CodePictures::paintLabel)
 {
@@ -69,9 +75,9 @@ private slots:
 
 void tst_CodePictures::sizes()
 {
-    QCOMPARE(generated("codepict.jpg").size(), QSize(504, 484));
-    QCOMPARE(generated("codepict_hex.jpg").size(), QSize(504, 484));
-    QCOMPARE(generated("Codesheet.jpg").size(), QSize(517, 498));
+    QCOMPARE(drawn("codepict").size(), QSize(504, 484));
+    QCOMPARE(drawn("codepict_hex").size(), QSize(504, 484));
+    QCOMPARE(drawn("Codesheet").size(), QSize(517, 498));
     const QImage close(QStringLiteral(MARQUELLE_TEST_RESOURCES "/closeWindow.png"));
     QCOMPARE(close.size(), QSize(25, 25));
     QVERIFY(close.hasAlphaChannel());
@@ -86,12 +92,12 @@ void tst_CodePictures::labelDrawnBesideItsControl_data()
     QTest::addColumn<QString>("wrongText");
     const int chars = int(CodePictures::Form::Characters);
     const int hex = int(CodePictures::Form::Hex);
-    QTest::newRow("hole 8") << "codepict.jpg" << chars << "btnHole(8)" << "H" << "G";
-    QTest::newRow("hole 8, hex") << "codepict_hex.jpg" << hex << "btnHole(8)" << "48" << "47";
-    QTest::newRow("lift ball") << "codepict.jpg" << chars << "btnLiftBall" << "l" << "h";
-    QTest::newRow("knob, hex") << "codepict_hex.jpg" << hex << "ovTurningKnop" << "3C 3E" << "3E 3C";
-    QTest::newRow("bump") << "codepict.jpg" << chars << "btnBump" << "m" << "n";
-    QTest::newRow("feature A, hex") << "codepict_hex.jpg" << hex << "btnFeatureA" << "61" << "62";
+    QTest::newRow("hole 8") << "codepict" << chars << "btnHole(8)" << "H" << "G";
+    QTest::newRow("hole 8, hex") << "codepict_hex" << hex << "btnHole(8)" << "48" << "47";
+    QTest::newRow("lift ball") << "codepict" << chars << "btnLiftBall" << "l" << "h";
+    QTest::newRow("knob, hex") << "codepict_hex" << hex << "ovTurningKnop" << "3C 3E" << "3E 3C";
+    QTest::newRow("bump") << "codepict" << chars << "btnBump" << "m" << "n";
+    QTest::newRow("feature A, hex") << "codepict_hex" << hex << "btnFeatureA" << "61" << "62";
 }
 
 void tst_CodePictures::labelDrawnBesideItsControl()
@@ -109,7 +115,7 @@ void tst_CodePictures::labelDrawnBesideItsControl()
     QVERIFY2(where.adjusted(-12, -12, 12, 12).intersects(label.rect), qPrintable(control));
 
     // The decoded picture shows that label there, and not another text.
-    const QImage picture = generated(file.toLatin1().constData());
+    const QImage picture = drawn(file.toLatin1().constData());
     const double right = difference(picture, label.rect, text);
     const double wrong = difference(picture, label.rect, wrongText);
     qInfo("%s: %.2f for the right text, %.2f for another", qPrintable(control), right, wrong);
@@ -149,7 +155,7 @@ void tst_CodePictures::everyCodedControlHasALabel()
 void tst_CodePictures::everyKeyHasItsCap()
 {
     for (auto form : {CodePictures::Form::Characters, CodePictures::Form::Hex}) {
-        const auto caps = CodePictures::overlayKeys(form);
+        const auto caps = CodePictures::overlayKeys(form, KeyboardLayout());
         const auto labels = CodePictures::overlayLabels(form);
         QCOMPARE(caps.size(), PanelKeys::keys().size());
         for (size_t i = 0; i < caps.size(); ++i) {
@@ -176,33 +182,45 @@ void tst_CodePictures::capDrawnWhereItBelongs_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<int>("form");
+    QTest::addColumn<QString>("layout");
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("legend");
     QTest::addColumn<QString>("wrongLegend");
     const int chars = int(CodePictures::Form::Characters);
     const int hex = int(CodePictures::Form::Hex);
-    QTest::newRow("hole 8, inside the 30 x 30 hole") << "codepict.jpg" << chars << "btnHole(8)" << "E" << "F";
-    QTest::newRow("hole 25, hex") << "codepict_hex.jpg" << hex << "btnHole(25)" << "/" << ".";
-    QTest::newRow("knob, left half") << "codepict.jpg" << chars << "ovTurningKnop" << "\u2190" << "\u2192";
-    QTest::newRow("feature A, above the rail") << "codepict_hex.jpg" << hex << "btnFeatureA" << "Y" << "U";
-    QTest::newRow("reset") << "codepict.jpg" << chars << "btnReset" << "F2" << "F3";
+    QTest::newRow("hole 8, inside the 30 x 30 hole") << "codepict" << chars << "" << "btnHole(8)" << "E" << "F";
+    QTest::newRow("hole 25, hex") << "codepict_hex" << hex << "" << "btnHole(25)" << "/" << ".";
+    QTest::newRow("knob, left half") << "codepict" << chars << "" << "ovTurningKnop" << "\u2190" << "\u2192";
+    QTest::newRow("feature A, above the rail") << "codepict_hex" << hex << "" << "btnFeatureA" << "Y" << "U";
+    QTest::newRow("reset") << "codepict" << chars << "" << "btnReset" << "F2" << "F3";
+    // The same places on other layouts show what those layouts print there.
+    QTest::newRow("US: hole 6") << "codepict" << chars << "us" << "btnHole(6)" << "Q" << "A";
+    QTest::newRow("French: hole 1, the digit needs Shift") << "codepict" << chars << "fr" << "btnHole(1)" << "&" << "1";
+    QTest::newRow("French: hole 6") << "codepict" << chars << "fr" << "btnHole(6)" << "A" << "Q";
+    QTest::newRow("French: hole 22") << "codepict_hex" << hex << "fr" << "btnHole(22)" << "," << "M";
+    QTest::newRow("German: hole 16") << "codepict" << chars << "de" << "btnHole(16)" << "Y" << "Z";
+    QTest::newRow("German: feature A") << "codepict" << chars << "de" << "btnFeatureA" << "Z" << "Y";
+    QTest::newRow("German: reset keeps its name") << "codepict" << chars << "de" << "btnReset" << "F2" << "F3";
 }
 
 void tst_CodePictures::capDrawnWhereItBelongs()
 {
     QFETCH(QString, file);
     QFETCH(int, form);
+    QFETCH(QString, layout);
     QFETCH(QString, control);
     QFETCH(QString, legend);
     QFETCH(QString, wrongLegend);
 
+    const KeyboardLayout keyboard = layout.isEmpty() ? KeyboardLayout() : KeyboardLayout::fromNames(layout);
+    QVERIFY(layout.isEmpty() || keyboard.isKnown());
     QRect rect;
-    for (const auto &cap : CodePictures::overlayKeys(CodePictures::Form(form))) {
+    for (const auto &cap : CodePictures::overlayKeys(CodePictures::Form(form), keyboard)) {
         if (cap.control == control && cap.legend == legend)
             rect = cap.rect;
     }
-    QVERIFY(!rect.isEmpty());
-    const QImage picture = generated(file.toLatin1().constData());
+    QVERIFY2(!rect.isEmpty(), qPrintable(control));
+    const QImage picture = drawn(file.toLatin1().constData(), keyboard);
     const double right = difference(picture, rect, legend, CodePictures::paintKeyCap);
     const double wrong = difference(picture, rect, wrongLegend, CodePictures::paintKeyCap);
     qInfo("%s: %.2f for its key, %.2f for another", qPrintable(control), right, wrong);

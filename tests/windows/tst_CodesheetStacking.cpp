@@ -52,14 +52,24 @@ void tst_CodesheetStacking::staysAboveTheMainWindow()
     QApplication::setQuitOnLastWindowClosed(false);
     winMain window;
     openBoth(window);
+    // Another window over the main window, so that the window manager's
+    // raising of the main window can be seen.
+    QWidget other;
+    other.setGeometry(window.geometry().adjusted(20, 20, -20, -300));
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    other.activateWindow();
+    QTRY_VERIFY(X11Window::isAbove(&other, &window));
     sheet()->activateWindow();
     QTRY_VERIFY(sheet()->isActiveWindow());
 
-    // A click on the panel's backglass, beside the sheet, with the real mouse:
-    // the main window becomes active, and the sheet stays on top of it.
-    QVERIFY(X11Window::click(&window, window.centralWidget()->mapTo(&window, QPoint(200, 60))));
+    // A click on the panel's backglass, beside the sheet and the other window,
+    // with the real mouse: the main window becomes active and is raised, and
+    // the sheet stays on top of it.
+    QWidget *panel = window.findChild<QWidget *>(QStringLiteral("panel"));
+    QVERIFY(X11Window::click(&window, panel->mapTo(&window, QPoint(8, 60))));
     QTRY_VERIFY(window.isActiveWindow());
-    QTest::qWait(300); // the window manager restacks after the activation
+    QTRY_VERIFY(X11Window::isAbove(&window, &other));
     QVERIFY(X11Window::isAbove(sheet(), &window));
     QVERIFY(X11Window::isShownByWindowManager(sheet()));
     sheet()->close();

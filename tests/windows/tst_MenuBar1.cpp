@@ -58,6 +58,8 @@ private slots:
     void handlersBoundByName();
     void menuAboutToShowAsksForEnabling();
     void f1WithoutOpeningTheMenu();
+    void everyMenuOpensWithAltAndItsLetter_data();
+    void everyMenuOpensWithAltAndItsLetter();
     void controlQClosesTheCodeSheetFirst();
     void accessorFindsHelpAbout();
 };
@@ -115,6 +117,29 @@ void tst_MenuBar1::menuAboutToShowAsksForEnabling()
     QTRY_VERIFY(file->isVisible());
     file->hide();
     QCOMPARE(spy.count(), 1);
+}
+
+void tst_MenuBar1::everyMenuOpensWithAltAndItsLetter_data()
+{
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<int>("key");
+    QTest::newRow("File") << "FileMenu" << int(Qt::Key_F);
+    QTest::newRow("Edit") << "EditMenu" << int(Qt::Key_E);
+    QTest::newRow("Help") << "HelpMenu" << int(Qt::Key_H);
+}
+
+void tst_MenuBar1::everyMenuOpensWithAltAndItsLetter()
+{
+    QFETCH(QString, menu);
+    QFETCH(int, key);
+    Window window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto *opened = window.menu->findChild<QMenu *>(menu);
+    QCOMPARE(QKeySequence::mnemonic(opened->menuAction()->text()), QKeySequence(Qt::ALT | Qt::Key(key)));
+    QTest::keyClick(window.windowHandle(), Qt::Key(key), Qt::AltModifier);
+    QTRY_VERIFY(opened->isVisible());
+    opened->hide();
 }
 
 void tst_MenuBar1::f1WithoutOpeningTheMenu()

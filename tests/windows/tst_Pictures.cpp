@@ -14,7 +14,9 @@ class tst_Pictures : public QObject
     Q_OBJECT
 private slots:
     void resourceFolderInBuildTreeAndInstalled();
-    void readOnceAndShared();
+    void madeOnceAndShared();
+    void drawnForThePixelRatio_data();
+    void drawnForThePixelRatio();
     void unreadablePictureIsTriedAgain();
     void helpPageIsTheInstalledGuide();
 };
@@ -41,7 +43,7 @@ void tst_Pictures::resourceFolderInBuildTreeAndInstalled()
     QCOMPARE(Pictures::resourceFolder(), Pictures::resourceFolderFor(QCoreApplication::applicationDirPath()));
 }
 
-void tst_Pictures::readOnceAndShared()
+void tst_Pictures::madeOnceAndShared()
 {
     Pictures pictures(QStringLiteral(MARQUELLE_TEST_RESOURCES));
     const QPixmap first = pictures.picture(Pictures::codepict);
@@ -50,24 +52,61 @@ void tst_Pictures::readOnceAndShared()
     QCOMPARE(pictures.picture(Pictures::Codesheet).size(), QSize(517, 498));
     QCOMPARE(pictures.picture(Pictures::codepict_hex).size(), QSize(504, 484));
     QCOMPARE(pictures.picture(Pictures::closeWindow).size(), QSize(25, 25));
+    QCOMPARE(pictures.size(Pictures::closeWindow), QSize(25, 25));
+}
+
+void tst_Pictures::drawnForThePixelRatio_data()
+{
+    QTest::addColumn<int>("name");
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<QSize>("pixels");
+    QTest::newRow("overlay at 1.5") << int(Pictures::codepict) << 1.5 << QSize(756, 726);
+    QTest::newRow("hex overlay at 2") << int(Pictures::codepict_hex) << 2.0 << QSize(1008, 968);
+    QTest::newRow("code sheet at 2") << int(Pictures::Codesheet) << 2.0 << QSize(1034, 996);
+}
+
+void tst_Pictures::drawnForThePixelRatio()
+{
+    QFETCH(int, name);
+    QFETCH(qreal, ratio);
+    QFETCH(QSize, pixels);
+    Pictures pictures;
+    const auto which = Pictures::Name(name);
+    const QPixmap once = pictures.picture(which);
+    const QPixmap sharp = pictures.picture(which, ratio);
+    // The same picture in pixels, with as many device pixels as the screen has.
+    QCOMPARE(sharp.size(), pixels);
+    QCOMPARE(sharp.devicePixelRatio(), ratio);
+    QCOMPARE(sharp.deviceIndependentSize().toSize(), once.size());
+    QCOMPARE(pictures.size(which), once.size());
+    QCOMPARE(pictures.picture(which, ratio).cacheKey(), sharp.cacheKey());
+    // Drawn, not scaled up: a scaled picture has only as many distinct rows as the small one.
+    const QImage image = sharp.toImage();
+    const QImage small = once.toImage();
+    int distinct = 0;
+    for (int y = 1; y < image.height(); ++y)
+        distinct += memcmp(image.constScanLine(y), image.constScanLine(y - 1), size_t(image.bytesPerLine())) != 0;
+    int distinctSmall = 0;
+    for (int y = 1; y < small.height(); ++y)
+        distinctSmall += memcmp(small.constScanLine(y), small.constScanLine(y - 1), size_t(small.bytesPerLine())) != 0;
+    QVERIFY2(distinct > distinctSmall * 1.2, qPrintable(QStringLiteral("%1 against %2").arg(distinct).arg(distinctSmall)));
 }
 
 void tst_Pictures::unreadablePictureIsTriedAgain()
 {
     QTemporaryDir folder;
-    const QString path = QDir(folder.path()).filePath(QStringLiteral("codepict.jpg"));
+    const QString path = QDir(folder.path()).filePath(QStringLiteral("closeWindow.png"));
     {
         QFile broken(path);
         QVERIFY(broken.open(QIODevice::WriteOnly));
         broken.write("not a picture");
     }
     Pictures pictures(folder.path());
-    QVERIFY(pictures.picture(Pictures::codepict).isNull());
-    QVERIFY(pictures.picture(Pictures::closeWindow).isNull()); // missing
+    QVERIFY(pictures.picture(Pictures::closeWindow).isNull());
 
     QVERIFY(QFile::remove(path));
-    QVERIFY(QFile::copy(QStringLiteral(MARQUELLE_TEST_RESOURCES "/codepict.jpg"), path));
-    QCOMPARE(pictures.picture(Pictures::codepict).size(), QSize(504, 484));
+    QVERIFY(QFile::copy(QStringLiteral(MARQUELLE_TEST_RESOURCES "/closeWindow.png"), path));
+    QCOMPARE(pictures.picture(Pictures::closeWindow).size(), QSize(25, 25));
 }
 
 void tst_Pictures::helpPageIsTheInstalledGuide()

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
+#include "layout/KeyboardLayout.h"
 #include "tests/windows/UrlCatcher.h"
 #include "windows/GuideWindow.h"
 #include "windows/WebPages.h"
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,6 +24,8 @@ private slots:
     void helpGoesToTheDesktop();
     void helpWithoutLauncherOpensTheGuideWindow();
     void missingGuideSaysSo();
+    void guideShowsTheKeysOfTheLayout_data();
+    void guideShowsTheKeysOfTheLayout();
 
 private:
     QTemporaryDir m_emptyPath;
@@ -109,6 +113,41 @@ void tst_WebPages::missingGuideSaysSo()
     QCOMPARE(WebPages::openHelpPage(empty.path()), WebPages::Shown::InOwnWindow);
     QVERIFY(GuideWindow::current());
     QVERIFY(GuideWindow::current()->toPlainText().startsWith(QStringLiteral("The user guide was not found")));
+}
+
+void tst_WebPages::guideShowsTheKeysOfTheLayout_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QString>("cell");
+    QTest::newRow("French: hole 1") << "fr" << "<td data-key=\"btnHole(1)\"><kbd>&amp;</kbd> Hole 1</td>";
+    QTest::newRow("French: hole 6") << "fr" << "<td data-key=\"btnHole(6)\"><kbd>A</kbd> Hole 6</td>";
+    QTest::newRow("German: hole 16") << "de" << "<td data-key=\"btnHole(16)\"><kbd>Y</kbd> Hole 16</td>";
+    QTest::newRow("German: the knob keeps its arrow")
+        << "de" << "<td data-key=\"ovTurningKnop:left\"><kbd>\u2190</kbd> Turning knob, left</td>";
+}
+
+void tst_WebPages::guideShowsTheKeysOfTheLayout()
+{
+    QFETCH(QString, layout);
+    QFETCH(QString, cell);
+    const QUrl guide = WebPages::installedGuide(QStringLiteral(MARQUELLE_TEST_RESOURCES));
+    QTemporaryDir cache;
+    const QUrl written = WebPages::pageWithKeys(guide, KeyboardLayout::fromNames(layout), cache.path());
+    QVERIFY(written != guide);
+    QVERIFY(written.toLocalFile().startsWith(cache.path()));
+    QFile page(written.toLocalFile());
+    QVERIFY(page.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(page.readAll());
+    QVERIFY2(html.contains(cell), qPrintable(cell));
+    // The rest of the guide is the installed one.
+    QFile installed(guide.toLocalFile());
+    QVERIFY(installed.open(QIODevice::ReadOnly));
+    QCOMPARE(html.size() > installed.size() / 2, true);
+    QVERIFY(html.contains(QStringLiteral("<h2 id=\"menus\">Menus and shortcuts</h2>")));
+
+    // Without a known layout, and for the US one, the installed guide itself.
+    QCOMPARE(WebPages::pageWithKeys(guide, KeyboardLayout(), cache.path()), guide);
+    QCOMPARE(WebPages::pageWithKeys(guide, KeyboardLayout::fromNames(QStringLiteral("us")), cache.path()), guide);
 }
 
 QTEST_MAIN(tst_WebPages)

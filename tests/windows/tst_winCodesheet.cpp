@@ -6,7 +6,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QMap>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -43,7 +42,7 @@ private slots:
     void init();
     void cleanup();
     void pictureSizeAndSavedPosition();
-    void missingPictureOpensWithoutBackdrop();
+    void sheetDrawnForTheWindowsRatio();
     void checkMarkFollowsThePicks();
     void staysAboveItsOwnerUntilReleased();
     void keepsTheProgramRunningAfterTheMainWindow();
@@ -97,16 +96,31 @@ void tst_winCodesheet::pictureSizeAndSavedPosition()
     sheet.window()->close();
 }
 
-void tst_winCodesheet::missingPictureOpensWithoutBackdrop()
+void tst_winCodesheet::sheetDrawnForTheWindowsRatio()
 {
-    QTemporaryDir empty;
-    Pictures pictures(empty.path());
-    CodesheetSwitch sheet(&m_item, pictures, {});
-    sheet.toggle();
-    QVERIFY(QTest::qWaitForWindowExposed(sheet.window()));
-    QCOMPARE(sheet.window()->size(), QSize(517, 498));
-    QVERIFY(!sheet.window()->grab().isNull());
-    sheet.window()->close();
+    // The sheet is asked of its source for the ratio of the screen the window is on.
+    QList<qreal> asked;
+    auto *window = new winCodesheet(
+        [&asked](qreal ratio) {
+            asked << ratio;
+            QPixmap picture((QSizeF(300, 200) * ratio).toSize());
+            picture.setDevicePixelRatio(ratio);
+            picture.fill(Qt::darkBlue);
+            return picture;
+        },
+        QSize(300, 200), {});
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QCOMPARE(window->size(), QSize(300, 200));
+    QTRY_VERIFY(!asked.isEmpty());
+    QCOMPARE(asked.last(), window->devicePixelRatioF());
+    const QImage shown = window->grab().toImage();
+    QCOMPARE(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(Qt::darkBlue));
+    // Painted again at the same ratio, the picture is not asked for again.
+    const qsizetype times = asked.size();
+    window->repaint();
+    QCOMPARE(asked.size(), times);
+    window->close();
 }
 
 void tst_winCodesheet::checkMarkFollowsThePicks()

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// Writes the program's four pictures into the folder given as argument; with
-// --icons, the program's icon as a hicolor icon theme tree instead.
-#include "AppIcon.h"
-#include "CodePictures.h"
+// Writes the picture the program reads from its resource folder (the About
+// window's close symbol) into the folder given as argument; with --icons, the
+// program's icon as a hicolor icon theme tree instead.
+#include "app/AppIcon.h"
+#include "layout/CodePictures.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,15 +54,9 @@ int main(int argc, char *argv[])
     const QDir out(args.at(1));
     if (!out.mkpath(QStringLiteral(".")))
         return 1;
-    // High quality keeps the small code labels legible after compression.
-    constexpr int kQuality = 95;
-    const bool written =
-        CodePictures::codesheet().save(out.filePath(QStringLiteral("Codesheet.jpg")), "JPG", kQuality) &&
-        CodePictures::overlay(CodePictures::Form::Characters)
-            .save(out.filePath(QStringLiteral("codepict.jpg")), "JPG", kQuality) &&
-        CodePictures::overlay(CodePictures::Form::Hex)
-            .save(out.filePath(QStringLiteral("codepict_hex.jpg")), "JPG", kQuality) &&
-        CodePictures::closeSymbol().save(out.filePath(QStringLiteral("closeWindow.png")), "PNG");
+    // The code sheet and the overlays are drawn by the program itself, for
+    // the screen's pixel ratio and the user's keyboard layout.
+    const bool written = CodePictures::closeSymbol().save(out.filePath(QStringLiteral("closeWindow.png")), "PNG");
     if (!written) {
         QTextStream(stderr) << "make_pictures: could not write the pictures into " << out.path() << "\n";
         return 1;

@@ -77,7 +77,7 @@ by_name = {}
 for node in everything(app):
     by_name.setdefault(node.name, []).append(node)
 
-for control, role, name, checkable, shown in table:
+for control, role, name, checkable, shown, own_actions in table:
     found = [n for n in by_name.get(name, []) if n.getRoleName() == ROLES[role]]
     check(len(found) == 1, f"{control}: one {ROLES[role]} named {name!r} (found {len(found)})")
     if len(found) != 1:
@@ -88,12 +88,33 @@ for control, role, name, checkable, shown in table:
         # The bus tells the down state only: "checked" (Qt 6.4 passes no "checkable" on).
         check("checked" not in st, f"{control}: up, not checked")
     if role == "Button":
-        # The controller has identified itself: the cabinet front takes input;
-        # the game buttons stay hidden for a controller without a game.
+        # Every control that sends has its actions, shown or not (the knob
+        # turns left and right); the controller has identified itself, so the
+        # cabinet front takes input; the game buttons stay hidden for a
+        # controller without a game.
+        expected = own_actions.split(",")
+        check(actions(node)[:len(expected)] == expected, f"{control}: actions {actions(node)}, expected {expected}")
         if shown == "1":
-            check("enabled" in st and "Press" in actions(node), f"{control}: enabled, with a press action")
+            check("enabled" in st, f"{control}: enabled")
         else:
-            check("visible" not in st and "Press" not in actions(node), f"{control}: hidden, without a press action")
+            check("visible" not in st, f"{control}: hidden")
+
+# The serial popups are named by the labels under them.
+for popup, label in (("9600", "Baudrate"), ("Even", "Parity"), ("1", "Stopbits")):
+    combos = [n for n in by_name.get(popup, []) if n.getRoleName() == "combo box"]
+    labelled = []
+    for combo in combos:
+        for relation in combo.getRelationSet():
+            if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY:
+                labelled += [relation.getTarget(i).name for i in range(relation.getNTargets())]
+    check(labelled == [label], f"the {popup!r} combo box is labelled by {labelled}, expected [{label!r}]")
+
+# The window is the program, its status the description.
+frames = [n for n in everything(app) if n.getRoleName() == "frame"]
+check([f.name for f in frames] == ["Marquelle"], f"the window is named {[f.name for f in frames]}")
+if frames:
+    check(frames[0].description == "Connected to {Controller} locally",
+          f"the window's description is {frames[0].description!r}")
 
 hole = by_name["Hole 8"][0]
 press(hole)
@@ -104,16 +125,27 @@ press(by_name["Blue player button"][0])
 told = set()
 
 
+WANTED = {"Yellow roll-over lamp, lit", "Balls in Playfield: 3", "description: Connected to {Other} locally"}
+
+
 def on_name_change(event):
     told.add(event.source.name)
-    if {"Yellow roll-over lamp, lit", "Balls in Playfield: 3"} <= told:
+    if WANTED <= told:
+        pyatspi.Registry.stop()
+
+
+def on_description_change(event):
+    told.add("description: " + event.source.description)
+    if WANTED <= told:
         pyatspi.Registry.stop()
 
 
 pyatspi.Registry.registerEventListener(on_name_change, "object:property-change:accessible-name")
+pyatspi.Registry.registerEventListener(on_description_change, "object:property-change:accessible-description")
 GLib.timeout_add(500, lambda: open(sys.argv[2], "w").close() or False)
 GLib.timeout_add(int(DEADLINE * 1000), lambda: pyatspi.Registry.stop() or False)
 pyatspi.Registry.start()
 check("Yellow roll-over lamp, lit" in told, "the lamp's change was told")
 check("Balls in Playfield: 3" in told, "the balls count's change was told")
+check("description: Connected to {Other} locally" in told, "the new status was told as the window's description")
 sys.exit(1 if failures else 0)

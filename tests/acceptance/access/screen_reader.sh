@@ -21,7 +21,7 @@ peer_mark
 /usr/bin/python3 "$(dirname "$0")/screen_reader.py" "$work/table.tsv" "$work/ready" >"$work/reader.log" 2>&1 &
 reader_pid=$!
 if wait_until 60 test -e "$work/ready"; then
-    peer_says 7 '\xB3'
+    peer_says 7 '\xB3' '{Other}'
 fi
 wait "$reader_pid"
 reader_status=$?

@@ -2,7 +2,8 @@
 # A game's worth of commands played with the real keyboard, key down and key up
 # as a player's fingers make them, reaches the controller in order; the keys
 # step aside while the traffic list has the focus, and a key held while another
-# program takes the focus lets go of its button.
+# program takes the focus lets go of its button; a game button's key works
+# while the game shows the button.
 source "$(dirname "$0")/../lib.sh"
 
 connect_local '{Controller}'
@@ -53,4 +54,15 @@ kill "$other_pid" 2>/dev/null
 xdotool windowactivate --sync "$win"
 sleep 0.3
 if peer_received_is w '^'; then ok "the key's release sent nothing more"; else fail "after the release: $(peer_received | tr '\n' ' ')"; fi
+
+# F11 works "Open Ballboard keep Odd" while a game shows it: the panel opens
+# the ballboard itself and echoes the "h"; without the game it does nothing.
+peer_mark
+press_key F11 F3
+check_peer_received "F11 without the game, then F3" l
+peer_says '{PalmSprings}'
+check_title "Connected to {PalmSprings} locally"
+peer_mark
+press_key F11
+check_peer_received "F11 with the game" h
 finish

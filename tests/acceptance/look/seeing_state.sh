@@ -2,7 +2,8 @@
 # Seen on screenshots: a hole that is down stands out from one that is up
 # (contrast ratio at least 3:1, its caption still readable), and the serial
 # popups and the traffic list show a ring while they hold the focus they got
-# from the keyboard, and none when the mouse gave it.
+# from the keyboard (Tab walks the panel section by section, the serial
+# settings and the traffic last), and none when the mouse gave it.
 source "$(dirname "$0")/../lib.sh"
 
 # Contrast ratio of two colours RRGGBB, as the web accessibility guidelines reckon it.
@@ -42,7 +43,7 @@ xdotool windowactivate --sync "$win"
 peer_mark
 click_hole 8
 check_peer_received "hole 8" H
-sleep 0.3
+check_holes down 8
 screenshot
 down=$(colour_at $((hole_x[8] + 5)) $((hole_y[8] + 24)))
 up=$(colour_at $((hole_x[9] + 5)) $((hole_y[9] + 24)))
@@ -77,19 +78,18 @@ check_no_ring() { # what x y
     if shows_soon no_ring_at "$2" "$3"; then ok "$1 shows no ring"; else fail "$1 shows a ring"; fi
 }
 
-# The traffic list: the mouse on "Clear", then Tab.
-click_control 20 542 60 20
+# The traffic list: from an empty place of the backglass, Shift+Tab past "ASCII".
+click_at 150 20
 check_no_ring "the traffic list without the focus" 108 640
-xdotool key Tab
+xdotool key shift+Tab shift+Tab
 check_ring "the traffic list, focused from the keyboard" 108 640
 # An empty place of the backglass, then a click into the list.
 click_at 150 20
 click_control 108 620 355 20
 check_no_ring "the traffic list, focused by the mouse" 108 640
-
-# The stop bits popup: the mouse on "Lift Ball", then Shift+Tab.
-click_control 208 43 120 24
 check_no_ring "the stop bits popup without the focus" 403 503
-xdotool key shift+Tab
+
+# The stop bits popup: from the list, Shift+Tab past "Clear".
+xdotool key shift+Tab shift+Tab
 check_ring "the stop bits popup, focused from the keyboard" 403 503
 finish

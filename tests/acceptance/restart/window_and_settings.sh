@@ -12,14 +12,22 @@ close_window() {
     program_pid=""
 }
 
+# The place once the window manager has finished moving the window: the same twice running.
+settled_place() {
+    local first
+    first=$(place)
+    sleep 0.1
+    [ "$first" = "$(place)" ] && [ "$first" != "$1" ]
+}
+
 start_program
+opened=$(place)
 xdotool windowmove --sync "$win" 100 60
-sleep 0.2
+wait_until 5 settled_place "$opened" || fail "the window did not move"
 moved=$(place)
 # The Baudrate popup, from 9600 two rows down to 19200, with the mouse and keys.
-click_control 234 493 80 20
-sleep 0.3
-xdotool key Down Down Return
+open_popup 234 493 80 20
+choose_in_popup Down Down Return
 close_window
 [ "$(stored_baud_row)" = 10 ] && ok "the preferences file holds the chosen rate" ||
     fail "the preferences file holds the rate row \"$(stored_baud_row)\", expected 10"

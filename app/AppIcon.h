@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QIcon>
 #include <QImage>
 #include <QRectF>
 
@@ -11,8 +12,9 @@
 class QPainterPath;
 
 // The program's icon, the cabinet panel in small: holes, the two roll-over
-// lamps and the button rail. One list of shapes gives both the scalable SVG
-// and the pixel sizes, so the two never differ.
+// lamps and the button rail. One list of shapes gives the scalable SVG and the
+// pixel sizes that are installed, and the icon built into the program, so
+// they never differ.
 class AppIcon
 {
 public:
@@ -35,4 +37,11 @@ public:
     static QImage image(int size);
 
     static QPainterPath path(const Shape &shape);
+
+    // The windows' icon: the one installed in the desktop's icon theme under
+    // `themeName`, so that a theme may restyle it; the built-in drawing where
+    // no theme has it (a program run from its build folder).
+    static QIcon icon(const QString &themeName);
+    // The drawing alone, painted at whatever size is asked for: no file is read.
+    static QIcon builtIn();
 };

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "CodePictures.h"
+#include "layout/CodePictures.h"
 
 #include "link/LinkProtocol.h"
-#include "panel/PanelKeys.h"
-#include "panel/PanelLayout.h"
+#include "layout/KeyboardLayout.h"
+#include "layout/PanelKeys.h"
+#include "layout/PanelLayout.h"
 #include "traffic/ProtocolMeanings.h"
 
 #include <QFontMetrics>
@@ -98,12 +99,12 @@ QSize keyCapSize(const QString &legend)
 // Where a control's key caps stand, in panel coordinates: on a hole below its
 // number, on a round control in its middle (one per half on the knob), on any
 // other button at its left end; just left of a control too small to hold one.
-std::vector<std::pair<QString, QRect>> keyCapsOnPanel(const Control &c)
+std::vector<std::pair<QString, QRect>> keyCapsOnPanel(const Control &c, const KeyboardLayout &layout)
 {
     std::vector<std::pair<QString, QRect>> caps;
     const QRect r = c.geometry;
     for (const PanelKeys::Key &key : PanelKeys::keysOf(c.name)) {
-        const QString legend = PanelKeys::legend(key.key);
+        const QString legend = layout.legend(key);
         QRect cap(QPoint(0, 0), keyCapSize(legend));
         if (r.width() < cap.width() + 2 || r.height() < cap.height() + 2) {
             cap.moveCenter(QPoint(0, r.center().y()));
@@ -126,10 +127,10 @@ std::vector<std::pair<QString, QRect>> keyCapsOnPanel(const Control &c)
 }
 
 // A caption in the room its key caps leave, shrunk until it fits.
-void drawCaption(QPainter &p, const Control &c, int pixels)
+void drawCaption(QPainter &p, const Control &c, int pixels, const KeyboardLayout &layout)
 {
     const QString text = QString::fromUtf8(c.text);
-    const auto caps = aboveOverlay(c) ? decltype(keyCapsOnPanel(c))() : keyCapsOnPanel(c);
+    const auto caps = aboveOverlay(c) ? decltype(keyCapsOnPanel(c, layout))() : keyCapsOnPanel(c, layout);
     QRect room = c.geometry;
     if (!caps.empty() && c.input == Input::Hole)
         room.setBottom(caps.front().second.top() - 1);
@@ -142,7 +143,7 @@ void drawCaption(QPainter &p, const Control &c, int pixels)
     p.drawText(room, Qt::AlignCenter, text);
 }
 
-void paintControl(QPainter &p, const Control &c)
+void paintControl(QPainter &p, const Control &c, const KeyboardLayout &layout)
 {
     const QRect r = c.geometry;
     switch (c.kind) {
@@ -168,7 +169,7 @@ void paintControl(QPainter &p, const Control &c)
         p.setBrush(kButtonFace);
         p.drawRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
         p.setPen(Qt::black);
-        drawCaption(p, c, c.fontPixels > 0 ? c.fontPixels : 12);
+        drawCaption(p, c, c.fontPixels > 0 ? c.fontPixels : 12, layout);
         break;
     case Kind::Popup:
     case Kind::ListBox:
@@ -178,13 +179,13 @@ void paintControl(QPainter &p, const Control &c)
 }
 
 // The key of the control that sends `code`, for the code sheet.
-QString keyOfCode(const QString &code)
+QString keyOfCode(const QString &code, const KeyboardLayout &layout)
 {
     for (const PanelKeys::Key &key : PanelKeys::keys()) {
         const QStringList codes = codesOf(*find(key.control));
         const int index = key.half == ControlPress::Half::Right ? 1 : 0;
         if (codes.value(index) == code)
-            return PanelKeys::legend(key.key);
+            return layout.legend(key);
     }
     return {};
 }
@@ -235,21 +236,21 @@ void CodePictures::paintLabel(QPainter &painter, const QRect &rect, const QStrin
     painter.restore();
 }
 
-std::vector<CodePictures::KeyCap> CodePictures::overlayKeys(Form form)
+std::vector<CodePictures::KeyCap> CodePictures::overlayKeys(Form form, const KeyboardLayout &layout)
 {
     std::vector<KeyCap> caps;
     const auto labels = overlayLabels(form);
     for (const Control &c : controls()) {
         const QString name = QString::fromLatin1(c.name);
         if (!aboveOverlay(c)) {
-            for (const auto &[legend, rect] : keyCapsOnPanel(c))
+            for (const auto &[legend, rect] : keyCapsOnPanel(c, layout))
                 caps.push_back({name, legend, rect.translated(-kCanvasOrigin)});
             continue;
         }
         // The control covers the overlay: its key stands beside its code.
         const auto label = std::find_if(labels.begin(), labels.end(), [&](const Label &l) { return l.control == name; });
         for (const PanelKeys::Key &key : PanelKeys::keysOf(c.name)) {
-            const QString legend = PanelKeys::legend(key.key);
+            const QString legend = layout.legend(key);
             caps.push_back({name, legend, QRect(QPoint(label->rect.right() + 2, label->rect.top()), keyCapSize(legend))});
         }
     }
@@ -269,24 +270,36 @@ void CodePictures::paintKeyCap(QPainter &painter, const QRect &rect, const QStri
     painter.restore();
 }
 
-QImage CodePictures::overlay(Form form)
+namespace {
+
+// A white picture of `size` pixels drawn at `ratio` device pixels per pixel.
+QImage blank(const QSize &size, qreal ratio)
 {
-    QImage image(kOverlaySize, QImage::Format_RGB32);
+    QImage image((QSizeF(size) * ratio).toSize(), QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
     image.fill(Qt::white);
+    return image;
+}
+
+} // namespace
+
+QImage CodePictures::overlay(Form form, qreal ratio, const KeyboardLayout &layout)
+{
+    QImage image = blank(kOverlaySize, ratio);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.translate(-kCanvasOrigin);
     for (const Control &c : controls())
-        paintControl(p, c);
-    p.resetTransform();
+        paintControl(p, c, layout);
+    p.translate(kCanvasOrigin);
     for (const Label &label : overlayLabels(form))
         paintLabel(p, label.rect, label.text);
-    for (const KeyCap &cap : overlayKeys(form))
+    for (const KeyCap &cap : overlayKeys(form, layout))
         paintKeyCap(p, cap.rect, cap.legend);
     return image;
 }
 
-QImage CodePictures::codesheet()
+QImage CodePictures::codesheet(qreal ratio, const KeyboardLayout &layout)
 {
     struct Entry {
         QString code, hex, what;
@@ -311,8 +324,7 @@ QImage CodePictures::codesheet()
     entries.push_back(word(LinkProtocol::kProbe));
     entries.push_back(word(LinkProtocol::kDisconnect));
 
-    QImage image(kSheetSize, QImage::Format_RGB32);
-    image.fill(Qt::white);
+    QImage image = blank(kSheetSize, ratio);
     QPainter p(&image);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setPen(Qt::black);
@@ -347,7 +359,7 @@ QImage CodePictures::codesheet()
             p.drawText(QRect(left, top, kCode, kRow), Qt::AlignCenter, e.code);
             p.setFont(body);
             p.drawText(QRect(left + kCode, top, kHex, kRow), Qt::AlignCenter, e.hex);
-            if (const QString legend = keyOfCode(e.code); !legend.isEmpty())
+            if (const QString legend = keyOfCode(e.code, layout); !legend.isEmpty())
                 paintKeyCap(p, QRect(QPoint(0, 0), keyCapSize(legend)).translated(key + (kKey - keyCapSize(legend).width()) / 2, top), legend);
             const QFontMetrics metrics(body);
             p.drawText(QRect(what, top, left + kColumnWidth - what, kRow), Qt::AlignLeft | Qt::AlignVCenter,
@@ -355,6 +367,17 @@ QImage CodePictures::codesheet()
         }
     }
     p.setFont(body);
+    // The keys of the buttons that only some games show work only while shown.
+    QStringList hiddenKeys;
+    for (const PanelKeys::Key &key : PanelKeys::keys()) {
+        if (find(key.control)->hidden)
+            hiddenKeys << layout.legend(key);
+    }
+    if (!hiddenKeys.isEmpty())
+        p.drawText(QRect(kMargin, kSheetSize.height() - 38, kSheetSize.width() - 2 * kMargin, 16),
+                   Qt::AlignLeft | Qt::AlignVCenter,
+                   QStringLiteral("%1: only while a game (or the code overlay) shows their buttons.")
+                       .arg(hiddenKeys.join(QStringLiteral(", "))));
     p.drawText(QRect(kMargin, kSheetSize.height() - 22, kSheetSize.width() - 2 * kMargin, 16),
                Qt::AlignLeft | Qt::AlignVCenter,
                QStringLiteral("Buttons held down send their code on press and \"^\" on release; so do their keys."));

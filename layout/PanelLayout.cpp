@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "panel/PanelLayout.h"
+#include "layout/PanelLayout.h"
 
 #include <cstring>
 

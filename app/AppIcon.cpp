@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "AppIcon.h"
+#include "app/AppIcon.h"
 
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -107,18 +108,67 @@ QByteArray AppIcon::svg()
     return text.toUtf8();
 }
 
+namespace {
+
+void paintShapes(QPainter &painter, const QRectF &square)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(square.topLeft());
+    painter.scale(square.width() / AppIcon::kUnits, square.height() / AppIcon::kUnits);
+    for (const AppIcon::Shape &shape : AppIcon::shapes()) {
+        const QPainterPath outline = AppIcon::path(shape);
+        painter.fillPath(outline, shape.fill);
+        if (shape.lineWidth > 0)
+            painter.strokePath(outline, QPen(kOutline, shape.lineWidth));
+    }
+    painter.restore();
+}
+
+class BuiltInIconEngine : public QIconEngine
+{
+public:
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode, QIcon::State) override
+    {
+        const qreal side = qMin(rect.width(), rect.height());
+        QRectF square(0, 0, side, side);
+        square.moveCenter(QRectF(rect).center());
+        paintShapes(*painter, square);
+    }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        QPixmap result(size);
+        result.fill(Qt::transparent);
+        QPainter painter(&result);
+        paint(&painter, result.rect(), mode, state);
+        return result;
+    }
+
+    // The sizes a window manager is handed for a window's icon.
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {{16, 16}, {32, 32}, {64, 64}, {128, 128}}; }
+
+    QIconEngine *clone() const override { return new BuiltInIconEngine; }
+    QString key() const override { return QStringLiteral("MarquelleBuiltIn"); }
+};
+
+} // namespace
+
 QImage AppIcon::image(int size)
 {
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(qreal(size) / kUnits, qreal(size) / kUnits);
-    for (const Shape &shape : shapes()) {
-        const QPainterPath outline = path(shape);
-        painter.fillPath(outline, shape.fill);
-        if (shape.lineWidth > 0)
-            painter.strokePath(outline, QPen(kOutline, shape.lineWidth));
-    }
+    paintShapes(painter, QRectF(0, 0, size, size));
     return image;
+}
+
+QIcon AppIcon::builtIn()
+{
+    return QIcon(new BuiltInIconEngine);
+}
+
+QIcon AppIcon::icon(const QString &themeName)
+{
+    return QIcon::fromTheme(themeName, builtIn());
 }

@@ -8,11 +8,15 @@
 
 #include <vector>
 
+class KeyboardLayout;
 class QPainter;
 
-// Draws the program's pictures from the panel's layout table and the link's
-// vocabulary, so that they always match the panel: the two overlays (codes
-// as characters or in hexadecimal), the code sheet and the close symbol.
+// Draws the program's pictures from the panel's layout table, the key table
+// and the link's vocabulary, so that they always match the panel: the two
+// overlays (codes as characters or in hexadecimal), the code sheet and the
+// close symbol. The program draws the overlays and the code sheet when they
+// are first shown, for the screen's pixel ratio (sharp at 1.5 and 2 as at 1)
+// and with each key as the user's layout prints it.
 class CodePictures
 {
 public:
@@ -42,10 +46,11 @@ public:
     // One cap per key of the key map: inside its control (just left of one
     // too small to hold it), or beside the control's code where the control
     // lies above the overlay.
-    static std::vector<KeyCap> overlayKeys(Form form);
+    static std::vector<KeyCap> overlayKeys(Form form, const KeyboardLayout &layout);
 
-    static QImage overlay(Form form);
-    static QImage codesheet();
+    // At `ratio` device pixels per pixel; the image's size is in pixels.
+    static QImage overlay(Form form, qreal ratio, const KeyboardLayout &layout);
+    static QImage codesheet(qreal ratio, const KeyboardLayout &layout);
     static QImage closeSymbol();
 
     // One code label as the overlay draws it, filling the rectangle.

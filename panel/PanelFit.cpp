@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: MIT
+#include "panel/PanelFit.h"
+
+#include "layout/PanelLayout.h"
+#include "traffic/TrafficView.h"
+
+#include <QEvent>
+#include <QHeaderView>
+
+#include <algorithm>
+
+using namespace PanelLayout;
+
+namespace {
+
+bool overlapSideways(const QRect &a, const QRect &b)
+{
+    return a.left() <= b.right() && b.left() <= a.right();
+}
+
+} // namespace
+
+PanelFit::PanelFit(QWidget *panel, QAbstractItemView *list) : QObject(panel), m_panel(panel), m_list(list)
+{
+    list->installEventFilter(this);
+    update();
+}
+
+int PanelFit::listMinimumHeight(const QAbstractItemView *list)
+{
+    const auto *traffic = qobject_cast<const TrafficView *>(list);
+    const int heading = traffic ? traffic->horizontalHeader()->sizeHint().height() : 0;
+    const int row = std::max(TrafficView::kRowHeight, list->fontMetrics().height());
+    return heading + kListRows * row + 2 * list->frameWidth();
+}
+
+int PanelFit::minimumHeight(int listHeight)
+{
+    int least = 0;
+    for (const Control &c : controls()) {
+        const QRect g = c.geometry;
+        const int bottomMargin = kHeight - (g.y() + g.height());
+        if (c.anchor == Anchor::AllSides) {
+            least = std::max(least, g.y() + listHeight + bottomMargin);
+        } else if (c.anchor == Anchor::LeftBottom) {
+            // It rises with the bottom edge until it meets what lies above it.
+            int above = 0;
+            for (const Control &other : controls()) {
+                if (other.anchor == Anchor::TopLeft && other.parent == Parent::Window && &other != &c &&
+                    overlapSideways(other.geometry, g) && other.geometry.bottom() < g.top())
+                    above = std::max(above, other.geometry.bottom() + 1);
+            }
+            least = std::max(least, above + 1 + g.height() + bottomMargin);
+        }
+    }
+    return least;
+}
+
+void PanelFit::update()
+{
+    m_panel->setMinimumHeight(std::min(kMaxHeight, minimumHeight(listMinimumHeight(m_list))));
+}
+
+bool PanelFit::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_list && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange))
+        update();
+    return QObject::eventFilter(watched, event);
+}
