@@ -80,8 +80,11 @@ void LinkRouter::receive(const QString &message, TrafficRow::Link link, Encoding
     m_session.interpret(message, link == TrafficRow::Link::Serial ? LinkStatus::Via::Serial : LinkStatus::Via::Local);
     if (link == TrafficRow::Link::Serial)
         return;
-    if (clsQMXlocalControl *local = m_link.QMXlocalControl.get(); local && local->isActive && Proto::isEchoed(message))
+    // The echo crosses the link like any command: it is a row of its own.
+    if (clsQMXlocalControl *local = m_link.QMXlocalControl.get(); local && local->isActive && Proto::isEchoed(message)) {
+        m_traffic.sent(message, TrafficRow::Link::Local, TrafficRow::Origin::Auto);
         local->commandsToSend.append(message);
+    }
 }
 
 void LinkRouter::handleReceived(const QString &message)

@@ -22,7 +22,8 @@ class clsSerialUSB;
 // in use, else to the local link while it is active; one that no link takes
 // is a notice row, never a sent row. A message that reaches the panel from
 // the local link or the panel's own buttons is written back on the local
-// link when it belongs to the echo set.
+// link when it belongs to the echo set, and listed as a sent row of the
+// panel's own: the list holds every message that crosses a link.
 class LinkRouter : public QObject, public LinkHost
 {
     Q_OBJECT

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "panel/PanelControls.h"
 
+#include "core/PanelSession.h"
 #include "panel/OvalButton.h"
 #include "layout/PanelLayout.h"
 #include "panel/PanelLook.h"
@@ -9,7 +10,9 @@
 #include "widgets/PanelCanvas.h"
 #include "widgets/PanelRectangle.h"
 
+#include <QButtonGroup>
 #include <QComboBox>
+#include <QAbstractButton>
 #include <QLabel>
 #include <QPushButton>
 
@@ -106,6 +109,22 @@ void PanelControls::setUp(const Control &control, QWidget *widget)
         widget->setEnabled(false);
 }
 
+void PanelControls::placeAnchored(QWidget *panel)
+{
+    const int height = panel->height();
+    for (const Control &control : controls()) {
+        if (control.anchor == Anchor::TopLeft)
+            continue;
+        QWidget *widget = panel->findChild<QWidget *>(QString::fromLatin1(control.name));
+        const QRect g = control.geometry;
+        const int bottomMargin = kHeight - (g.y() + g.height());
+        if (control.anchor == Anchor::AllSides)
+            widget->resize(g.width(), std::max(0, height - bottomMargin - g.y()));
+        else
+            widget->move(g.x(), height - bottomMargin - g.height());
+    }
+}
+
 QColor PanelControls::lampColour(PanelState::Lamp state, Lamp lamp)
 {
     const bool yellow = lamp == Lamp::Yellow;
@@ -118,6 +137,50 @@ QColor PanelControls::lampColour(PanelState::Lamp state, Lamp lamp)
         break;
     }
     return colourOf(PanelLayout::find(yellow ? "ovYellowROlight" : "ovRedROlight")->fill);
+}
+
+bool PanelControls::connectInput(const Control &control, QWidget *widget, PanelSession &session, QButtonGroup *holes)
+{
+    const QString command = QString::fromUtf8(control.command);
+    auto *button = qobject_cast<QAbstractButton *>(widget);
+    const auto onClick = [button, &session](const std::function<void()> &clicked) {
+        QObject::connect(button, &QAbstractButton::clicked, &session, clicked);
+    };
+    switch (control.input) {
+    case Input::PressRelease:
+    case Input::PressClaimed:
+    case Input::PressUnclaimed:
+        onPress(widget, &session, [&session, command] { session.controlPressed(command); });
+        if (control.input == Input::PressRelease)
+            onRelease(widget, &session, [&session] { session.controlPressed(QStringLiteral("^")); });
+        return true;
+    case Input::Knob: {
+        auto *knob = qobject_cast<OvalButton *>(widget);
+        QObject::connect(knob, &OvalButton::mouseDown, &session,
+                         [&session, knob](const QPoint &at) { session.knobPressed(at.x(), knob->width()); });
+        return true;
+    }
+    case Input::Hole:
+        holes->addButton(button, control.hole);
+        return true;
+    case Input::Activation:
+        onClick([&session, command] { session.controlPressed(command); });
+        return true;
+    case Input::Test:
+        onClick([&session, command] { session.testButtonPressed(command); });
+        return true;
+    case Input::PartialOpening:
+        onClick([&session, command] { session.partialOpeningPressed(command); });
+        return true;
+    case Input::Bump:
+        onClick([&session] { session.bumpPressed(); });
+        return true;
+    case Input::None:
+    case Input::Clear:
+    case Input::AsciiHex:
+        break;
+    }
+    return false;
 }
 
 void PanelControls::onPress(QWidget *control, QObject *context, const std::function<void()> &pressed)

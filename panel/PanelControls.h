@@ -7,7 +7,9 @@
 
 #include <functional>
 
+class PanelSession;
 class QAbstractItemModel;
+class QButtonGroup;
 class QObject;
 class QWidget;
 
@@ -28,8 +30,16 @@ public:
     // one as it is made. The traffic list shows `trafficModel`.
     static void build(QWidget *panel, QAbstractItemModel *trafficModel, const Connect &connect);
 
+    // Only the panel's height changes: a control anchored to the bottom keeps
+    // its distance from it, growing when anchored on all sides.
+    static void placeAnchored(QWidget *panel);
     // A roll-over lamp's fill for the state of its lamp.
     static QColor lampColour(PanelState::Lamp state, Lamp lamp);
+
+    // A control that gives commands hands its presses to the session (the
+    // holes through their group); false for a control of another kind.
+    static bool connectInput(const PanelLayout::Control &control, QWidget *widget, PanelSession &session,
+                             QButtonGroup *holes);
 
     // The mouse going down on a press button or oval, and coming up after a
     // press it claimed.

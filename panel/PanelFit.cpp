@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "panel/PanelFit.h"
 
+#include "panel/PanelControls.h"
+#include <QScrollArea>
+
 #include "layout/PanelLayout.h"
 #include "traffic/TrafficView.h"
 
@@ -23,7 +26,28 @@ bool overlapSideways(const QRect &a, const QRect &b)
 PanelFit::PanelFit(QWidget *panel, QAbstractItemView *list) : QObject(panel), m_panel(panel), m_list(list)
 {
     list->installEventFilter(this);
+    panel->installEventFilter(this);
     update();
+}
+
+QScrollArea *PanelFit::scroller(QWidget *panel, QWidget *parent)
+{
+    // On a screen shorter than the panel, the panel keeps the height that
+    // leaves the traffic list its rows and the window scrolls it.
+    auto *scroller = new QScrollArea(parent);
+    scroller->setObjectName(QStringLiteral("panelScroller"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setWidgetResizable(true);
+    // A click on an empty place gives the keys to the window, not to the scroller.
+    scroller->setFocusPolicy(Qt::NoFocus);
+    scroller->setMinimumSize(PanelLayout::kWidth, PanelLayout::kMinHeight);
+    scroller->setMaximumSize(PanelLayout::kWidth, PanelLayout::kMaxHeight);
+    panel->setMinimumWidth(PanelLayout::kWidth);
+    panel->setMaximumSize(PanelLayout::kWidth, PanelLayout::kMaxHeight);
+    panel->resize(PanelLayout::kWidth, PanelLayout::kHeight);
+    scroller->setWidget(panel);
+    return scroller;
 }
 
 int PanelFit::listMinimumHeight(const QAbstractItemView *list)
@@ -65,5 +89,7 @@ bool PanelFit::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_list && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange))
         update();
+    else if (watched == m_panel && event->type() == QEvent::Resize)
+        PanelControls::placeAnchored(m_panel);
     return QObject::eventFilter(watched, event);
 }

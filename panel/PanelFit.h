@@ -4,6 +4,7 @@
 #include <QObject>
 
 class QAbstractItemView;
+class QScrollArea;
 class QWidget;
 
 // How short the panel may be before its window scrolls it. As the window
@@ -17,8 +18,11 @@ class PanelFit : public QObject
 public:
     static constexpr int kListRows = 3;
 
-    // Sets `panel`'s minimum height; `list` is its traffic list.
+    // Sets `panel`'s minimum height, and places the controls anchored to its
+    // bottom as its height changes; `list` is its traffic list.
     PanelFit(QWidget *panel, QAbstractItemView *list);
+    // The scroll area that holds the panel as the window's central widget.
+    static QScrollArea *scroller(QWidget *panel, QWidget *parent);
 
     // The least height of the panel with a list of `listHeight` pixels at least.
     static int minimumHeight(int listHeight);

@@ -7,13 +7,14 @@
 #include "panel/CodeOverlay.h"
 #include "panel/FramePacer.h"
 #include "panel/KeyboardPlay.h"
-#include "panel/OvalButton.h"
 #include "panel/PanelAccessible.h"
 #include "panel/PanelControls.h"
 #include "panel/PanelFit.h"
 #include "layout/PanelLayout.h"
 #include "panel/PanelLook.h"
+#include "panel/PanelMirror.h"
 #include "panel/ScreenFit.h"
+#include "panel/SerialPopups.h"
 #include "traffic/TrafficActions.h"
 #include "traffic/TrafficModel.h"
 #include "traffic/TrafficView.h"
@@ -26,13 +27,11 @@
 #include "windows/winAbout.h"
 #include "windows/winCodesheet.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QGuiApplication>
-#include <QLabel>
-#include <QPushButton>
 #include <QScrollArea>
 
 using namespace PanelLayout;
@@ -91,19 +90,12 @@ TrafficModel *winMain::trafficModel() const
 
 void winMain::connectCore()
 {
-    PanelSession &session = m_core->session();
     SerialPortController &ports = m_core->ports();
-    connect(&session, &PanelSession::stateChanged, this, &winMain::showState);
+    connect(&m_core->session(), &PanelSession::stateChanged, this, [this](const PanelState &state) {
+        m_mirror->show(state);
+    });
     connect(m_core.get(), &PanelCore::statusChanged, this, &winMain::showStatus);
-    connect(&ports, &SerialPortController::portsChanged, this, &winMain::showPorts);
-    connect(&ports, &SerialPortController::selectionChanged, this, &winMain::showPortSelection);
-    connect(&ports, &SerialPortController::tooltipChanged, pumPoort, &QWidget::setToolTip);
-    connect(&ports, &SerialPortController::settingsRowsChanged, this, &winMain::showSettingsRows);
-    connect(&ports, &SerialPortController::openingFailed, this, [] { QApplication::beep(); });
-    connect(pumPoort, &QComboBox::currentIndexChanged, &ports, &SerialPortController::pumPoort_SelectionChanged);
-    connect(pumPoort, &QComboBox::activated, &ports, &SerialPortController::pumPoort_Activated);
-    for (QComboBox *popup : {pumBaud, pumParity, pumStopbits})
-        connect(popup, &QComboBox::currentIndexChanged, this, &winMain::settingsRowChosen);
+    new SerialPopups(m_panel, ports, this);
     connect(qApp, &QGuiApplication::applicationStateChanged, &ports, [&ports](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
             ports.applicationActivated();
@@ -175,7 +167,7 @@ void winMain::buildMenu()
 void winMain::MenuBar1_EnableMenuItems()
 {
     const clsQMXlocalControl *local = m_core->router().link().QMXlocalControl.get();
-    m_menuEnabling->apply({m_core->session().connectedTo(), local && local->isActive, pumPoort->currentIndex(),
+    m_menuEnabling->apply({m_core->session().connectedTo(), local && local->isActive, m_core->ports().selectedRow(),
                            m_core->router().link().serialDeviceInitialized, QGuiApplication::queryKeyboardModifiers(),
                            lbComm->hasFocus()});
 }
@@ -239,24 +231,9 @@ bool winMain::HelpAbout_Action()
 
 void winMain::buildPanel()
 {
-    // On a screen shorter than the panel, the panel keeps the height that
-    // leaves the traffic list three rows (PanelFit) and the window scrolls it.
-    auto *scroller = new QScrollArea(this);
-    scroller->setObjectName(QStringLiteral("panelScroller"));
-    scroller->setFrameShape(QFrame::NoFrame);
-    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroller->setWidgetResizable(true);
-    // A click on an empty place gives the keys to the window, not to the scroller.
-    scroller->setFocusPolicy(Qt::NoFocus);
-    scroller->setMinimumSize(kWidth, kMinHeight);
-    scroller->setMaximumSize(kWidth, kMaxHeight);
     m_panel = new QWidget;
     m_panel->setObjectName(QStringLiteral("panel"));
-    m_panel->setMinimumWidth(kWidth);
-    m_panel->setMaximumSize(kWidth, kMaxHeight);
-    m_panel->resize(kWidth, kHeight);
-    scroller->setWidget(m_panel);
-    setCentralWidget(scroller);
+    setCentralWidget(PanelFit::scroller(m_panel, this));
     // Most controls on the window's own background use the 11-pixel font.
     m_panel->setFont(PanelLook::font(*PanelLayout::find("lbComm")));
 
@@ -267,97 +244,27 @@ void winMain::buildPanel()
     PanelControls::build(m_panel, trafficModel(), [this](const Control &control, QWidget *widget) {
         connectControl(control, widget);
     });
-    // The controls the window shows the core's state on, by name.
-    const std::pair<const char *, QWidget **> shown[] = {
-        {"rectPF", &rectPF},
-        {"ovYellowROlight", reinterpret_cast<QWidget **>(&ovYellowROlight)},
-        {"ovRedROlight", reinterpret_cast<QWidget **>(&ovRedROlight)},
-        {"ovTurningKnop", reinterpret_cast<QWidget **>(&ovTurningKnop)},
-        {"stBalnr", reinterpret_cast<QWidget **>(&stBalnr)},
-        {"btnBump", reinterpret_cast<QWidget **>(&btnBump)},
-        {"btnBallboardOpenOdd", reinterpret_cast<QWidget **>(&btnBallboardOpenOdd)},
-        {"btnBallboardOpenEven", reinterpret_cast<QWidget **>(&btnBallboardOpenEven)},
-        {"btnAsciiHex", reinterpret_cast<QWidget **>(&btnAsciiHex)},
-        {"lbComm", reinterpret_cast<QWidget **>(&lbComm)},
-        {"pumPoort", reinterpret_cast<QWidget **>(&pumPoort)},
-        {"pumBaud", reinterpret_cast<QWidget **>(&pumBaud)},
-        {"pumParity", reinterpret_cast<QWidget **>(&pumParity)},
-        {"pumStopbits", reinterpret_cast<QWidget **>(&pumStopbits)},
-        {"cnvCodepict", reinterpret_cast<QWidget **>(&cnvCodepict)}};
-    for (const auto &[name, member] : shown)
-        *member = m_panel->findChild<QWidget *>(QString::fromLatin1(name));
-    m_panel->installEventFilter(this);
+    // The controls the window itself works with.
+    const auto find = [this](const char *name) { return m_panel->findChild<QWidget *>(QLatin1String(name)); };
+    btnBump = find("btnBump");
+    btnBallboardOpenOdd = find("btnBallboardOpenOdd");
+    btnBallboardOpenEven = find("btnBallboardOpenEven");
+    btnAsciiHex = qobject_cast<QAbstractButton *>(find("btnAsciiHex"));
+    lbComm = qobject_cast<TrafficView *>(find("lbComm"));
+    cnvCodepict = qobject_cast<PanelCanvas *>(find("cnvCodepict"));
+    m_mirror = std::make_unique<PanelMirror>(m_panel);
     new PanelFit(m_panel, lbComm);
 }
 
 void winMain::connectControl(const Control &control, QWidget *widget)
 {
-    PanelSession &session = m_core->session();
-    const QString command = QString::fromUtf8(control.command);
-    auto *button = qobject_cast<QPushButton *>(widget);
-    switch (control.input) {
-    case Input::None:
-        break;
-    case Input::PressRelease:
-    case Input::PressClaimed:
-    case Input::PressUnclaimed:
-        PanelControls::onPress(widget, this, [&session, command] { session.controlPressed(command); });
-        if (control.input == Input::PressRelease)
-            PanelControls::onRelease(widget, this, [&session] { session.controlPressed(QStringLiteral("^")); });
-        break;
-    case Input::Knob:
-        connect(qobject_cast<OvalButton *>(widget), &OvalButton::mouseDown, this, &winMain::knob_MouseDown);
-        break;
-    case Input::Hole:
-        btnHole[control.hole] = button;
-        m_holes->addButton(button, control.hole);
-        break;
-    case Input::Activation:
-        connect(button, &QPushButton::clicked, &session, [&session, command] { session.controlPressed(command); });
-        break;
-    case Input::Test:
-        connect(button, &QPushButton::clicked, &session, [&session, command] { session.testButtonPressed(command); });
-        break;
-    case Input::PartialOpening:
-        connect(button, &QPushButton::clicked, &session,
-                [&session, command] { session.partialOpeningPressed(command); });
-        break;
-    case Input::Bump:
-        connect(button, &QPushButton::clicked, &session, &PanelSession::bumpPressed);
-        break;
-    case Input::Clear:
-        connect(button, &QPushButton::clicked, this, &winMain::btnClear_Pressed);
-        break;
-    case Input::AsciiHex:
-        connect(button, &QPushButton::clicked, this, &winMain::btnAsciiHex_Pressed);
-        break;
-    }
-}
-
-void winMain::placeAnchoredControls()
-{
-    // Only the height can change. A control anchored to the bottom keeps the
-    // distance from it that the layout gives: it grows if anchored on all
-    // sides, and moves if anchored to the left and bottom.
-    const int height = m_panel->height();
-    for (const Control &control : controls()) {
-        if (control.anchor == Anchor::TopLeft)
-            continue;
-        QWidget *widget = m_panel->findChild<QWidget *>(QString::fromLatin1(control.name));
-        const QRect g = control.geometry;
-        const int bottomMargin = kHeight - (g.y() + g.height());
-        if (control.anchor == Anchor::AllSides)
-            widget->resize(g.width(), std::max(0, height - bottomMargin - g.y()));
-        else
-            widget->move(g.x(), height - bottomMargin - g.height());
-    }
-}
-
-bool winMain::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_panel && event->type() == QEvent::Resize)
-        placeAnchoredControls();
-    return QMainWindow::eventFilter(watched, event);
+    auto *button = qobject_cast<QAbstractButton *>(widget);
+    if (control.input == Input::Clear)
+        connect(button, &QAbstractButton::clicked, this, &winMain::btnClear_Pressed);
+    else if (control.input == Input::AsciiHex)
+        connect(button, &QAbstractButton::clicked, this, &winMain::btnAsciiHex_Pressed);
+    else
+        PanelControls::connectInput(control, widget, m_core->session(), m_holes);
 }
 
 void winMain::opening()
@@ -418,12 +325,7 @@ void winMain::setTrafficTimeColumn(bool shown)
 
 void winMain::btnHole_Pressed(int index)
 {
-    m_core->session().holePressed(index, btnHole[index]->isChecked());
-}
-
-void winMain::knob_MouseDown(const QPoint &position)
-{
-    m_core->session().knobPressed(position.x(), ovTurningKnop->width());
+    m_core->session().holePressed(index, m_holes->button(index)->isChecked());
 }
 
 void winMain::btnClear_Pressed()
@@ -436,29 +338,6 @@ void winMain::btnAsciiHex_Pressed()
     const bool hex = btnAsciiHex->isChecked();
     trafficModel()->setHexMode(hex);
     btnAsciiHex->setText(hex ? QStringLiteral("Hex") : QStringLiteral("ASCII"));
-}
-
-void winMain::showState(const PanelState &state)
-{
-    for (int index = 1; index <= 25; ++index) {
-        if (state.holeDown(index) != m_shown.holeDown(index))
-            btnHole[index]->setChecked(state.holeDown(index));
-    }
-    if (state.yellowLamp != m_shown.yellowLamp)
-        ovYellowROlight->setFillColor(PanelControls::lampColour(state.yellowLamp, PanelControls::Lamp::Yellow));
-    if (state.redLamp != m_shown.redLamp)
-        ovRedROlight->setFillColor(PanelControls::lampColour(state.redLamp, PanelControls::Lamp::Red));
-    if (state.balls != m_shown.balls)
-        stBalnr->setText(QString(state.balls));
-    if (state.cabinetFrontEnabled != m_shown.cabinetFrontEnabled)
-        rectPF->setEnabled(state.cabinetFrontEnabled);
-    if (state.bumpShown != m_shown.bumpShown)
-        btnBump->setVisible(state.bumpShown);
-    if (state.partialOpeningsShown != m_shown.partialOpeningsShown) {
-        btnBallboardOpenOdd->setVisible(state.partialOpeningsShown);
-        btnBallboardOpenEven->setVisible(state.partialOpeningsShown);
-    }
-    m_shown = state;
 }
 
 // A flood of tokens must not flood the window manager with titles: the
@@ -476,35 +355,4 @@ void winMain::applyTitle()
         return;
     setWindowTitle(m_title);
     m_titleFrame.start();
-}
-
-void winMain::showPorts()
-{
-    const QSignalBlocker blocker(pumPoort);
-    pumPoort->clear();
-    pumPoort->addItems(m_core->ports().rows());
-    pumPoort->setCurrentIndex(m_core->ports().selectedRow());
-    pumPoort->setEnabled(m_core->ports().listEnabled());
-}
-
-void winMain::showPortSelection(int row)
-{
-    const QSignalBlocker blocker(pumPoort);
-    pumPoort->setCurrentIndex(row);
-}
-
-void winMain::showSettingsRows()
-{
-    const SerialPortController &ports = m_core->ports();
-    const std::pair<QComboBox *, int> rows[] = {
-        {pumBaud, ports.baudRow()}, {pumParity, ports.parityRow()}, {pumStopbits, ports.stopBitsRow()}};
-    for (const auto &[popup, row] : rows) {
-        const QSignalBlocker blocker(popup);
-        popup->setCurrentIndex(row);
-    }
-}
-
-void winMain::settingsRowChosen()
-{
-    m_core->ports().setSettingsRows(pumBaud->currentIndex(), pumParity->currentIndex(), pumStopbits->currentIndex());
 }

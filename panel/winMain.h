@@ -2,28 +2,24 @@
 #pragma once
 
 #include "core/PanelCore.h"
-#include "core/PanelState.h"
 #include "windows/Pictures.h"
 
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
-#include <array>
 #include <memory>
 
 class CodeOverlay;
 class CodesheetSwitch;
 class MenuBar1;
 class MenuEnabling;
-class OvalButton;
+class PanelMirror;
+class QAbstractButton;
 class winAbout;
 class SerialDevice;
 class SerialDeviceList;
 class PanelCanvas;
 class QButtonGroup;
-class QComboBox;
-class QLabel;
-class QPushButton;
 class TrafficActions;
 class TrafficModel;
 class TrafficView;
@@ -101,13 +97,11 @@ protected:
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildPanel();
     QWidget *createControl(const PanelLayout::Control &control, QWidget *parent);
     void connectControl(const PanelLayout::Control &control, QWidget *widget);
-    void placeAnchoredControls();
     void buildMenu();
     void connectCore();
     // A menu is about to show: the File items' enabling rules.
@@ -117,18 +111,12 @@ private:
 
     // Control handlers.
     void btnHole_Pressed(int index);
-    void knob_MouseDown(const QPoint &position);
     void btnClear_Pressed();
     void btnAsciiHex_Pressed();
 
-    // What the core tells, shown.
-    void showState(const PanelState &state);
+    // The core's status, as the title.
     void showStatus(const LinkStatus &status);
     void applyTitle();
-    void showPorts();
-    void showPortSelection(int row);
-    void showSettingsRows();
-    void settingsRowChosen();
 
     std::unique_ptr<PanelCore> m_core;
     Pictures m_pictures;
@@ -138,28 +126,17 @@ private:
     std::unique_ptr<CodesheetSwitch> m_codesheet;
     QPointer<winAbout> m_about;
     TrafficActions *m_trafficActions = nullptr;
-    // What the controls show now, so that a change touches only what changed.
-    PanelState m_shown;
+    std::unique_ptr<PanelMirror> m_mirror;
     // The title changes at most once a screen frame, the last status winning.
     QString m_title;
     QTimer m_titleFrame;
 
     QWidget *m_panel = nullptr;
-    QWidget *rectPF = nullptr;
-    std::array<QPushButton *, 26> btnHole{}; // index 1 to 25
     QButtonGroup *m_holes = nullptr;
-    OvalButton *ovYellowROlight = nullptr;
-    OvalButton *ovRedROlight = nullptr;
-    OvalButton *ovTurningKnop = nullptr;
-    QLabel *stBalnr = nullptr;
-    QPushButton *btnBump = nullptr;
-    QPushButton *btnBallboardOpenOdd = nullptr;
-    QPushButton *btnBallboardOpenEven = nullptr;
-    QPushButton *btnAsciiHex = nullptr;
+    QWidget *btnBump = nullptr;
+    QWidget *btnBallboardOpenOdd = nullptr;
+    QWidget *btnBallboardOpenEven = nullptr;
+    QAbstractButton *btnAsciiHex = nullptr;
     TrafficView *lbComm = nullptr;
-    QComboBox *pumPoort = nullptr;
-    QComboBox *pumBaud = nullptr;
-    QComboBox *pumParity = nullptr;
-    QComboBox *pumStopbits = nullptr;
     PanelCanvas *cnvCodepict = nullptr;
 };

@@ -105,14 +105,17 @@ void tst_PanelInput::commands_data()
     } tests[] = {{"btnLiftBall", "l"},   {"btnRedROoff", "4"},       {"btnRedROon", "5"},
                  {"btnYellowROon", "7"}, {"btnYellowROoff", "6"},    {"btnBallboardClose", "i"},
                  {"btnBallboardOpen", "h"}, {"btnReset", "q"}};
+    // Fed to the panel, a test command goes back to the local link as the
+    // panel's echo: a sent row of the panel's own.
     for (const auto &t : tests) {
-        QTest::addRow("%s without a peer", t.name) << t.name << Click << -1 << "" << none << QStringList{t.command};
+        QTest::addRow("%s without a peer", t.name)
+            << t.name << Click << -1 << "" << QStringList{t.command} << QStringList{t.command};
         QTest::addRow("%s to a playfield", t.name)
             << t.name << Click << -1 << "{Sellamoor}" << QStringList{t.command} << none;
         QTest::addRow("%s to a controller", t.name)
-            << t.name << Click << -1 << "{HiFi}" << none << QStringList{t.command};
+            << t.name << Click << -1 << "{HiFi}" << QStringList{t.command} << QStringList{t.command};
     }
-    QTest::newRow("keep odd without a peer") << "btnBallboardOpenOdd" << Click << -1 << "" << none
+    QTest::newRow("keep odd without a peer") << "btnBallboardOpenOdd" << Click << -1 << "" << QStringList{"h"}
                                              << QStringList{"[", "h"};
     QTest::newRow("keep even to a playfield") << "btnBallboardOpenEven" << Click << -1 << "{sellamoor}"
                                               << QStringList{"h"} << QStringList{"]"};
@@ -172,12 +175,12 @@ void tst_PanelInput::commands()
     const auto [actuallySent, actuallyReceived] = listedSince(from);
     QCOMPARE(actuallySent, sent);
     QCOMPARE(actuallyReceived, received);
-    // Sent by the user's hand; received from the panel's own buttons.
+    // Sent by the user's hand, or echoed by the panel; received from the panel's own buttons.
     const TrafficRows &rows = m_window->trafficModel()->rows();
     for (qint64 row = from; row < rows.rowTotal(); ++row) {
         const TrafficRow listed = rows.rowAt(row);
         if (listed.direction == TrafficRow::Direction::Sent)
-            QCOMPARE(listed.origin, TrafficRow::Origin::User);
+            QCOMPARE(listed.origin, received.contains(listed.text) ? TrafficRow::Origin::Auto : TrafficRow::Origin::User);
         else
             QCOMPARE(listed.link, TrafficRow::Link::Panel);
     }

@@ -2,6 +2,8 @@
 #include "base/UserFolders.h"
 #include "widgets/PanelCanvas.h"
 #include "panel/winMain.h"
+#include "tests/support/SerialFakeDevice.h"
+#include "tests/support/SerialFakeDeviceList.h"
 #include "tests/support/NoLauncher.h"
 #include "prefs/PrefDictionary.h"
 #include "prefs/XMLDictionary.h"
@@ -103,14 +105,17 @@ void tst_winMainMenus::f1ShowsAndHidesTheOverlay()
 
 void tst_winMainMenus::menuOpeningAppliesTheRules()
 {
-    winMain window;
+    auto devices = std::make_unique<SerialFakeDeviceList>();
+    devices->plugIn(QStringLiteral("ttyS9"));
+    winMain window(std::make_unique<SerialFakeDevice>(), std::move(devices));
     window.opening();
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto *menuBar = window.findChild<MenuBar1 *>();
-    window.findChild<QComboBox *>("pumPoort")->blockSignals(true);
-    window.findChild<QComboBox *>("pumPoort")->addItem("ttyS9");
+    // A port chosen, then given up while another program had the focus.
+    window.timWatchdog_Action();
     window.findChild<QComboBox *>("pumPoort")->setCurrentIndex(0);
+    window.core().ports().applicationDeactivated();
     menuBar->item("FileConnectUSB")->setEnabled(false);
     auto *file = menuBar->findChild<QMenu *>("FileMenu");
     file->popup(QPoint(0, 0));
@@ -137,8 +142,8 @@ void tst_winMainMenus::ctrlCCopiesTheTrafficRowWhileTheListHasTheFocus()
     list->setFocus(Qt::OtherFocusReason);
     QTRY_VERIFY(list->hasFocus());
     QVERIFY(copy->isEnabled());
-    // The newest row, "7" (the link's probe may have come first).
-    list->setCurrentIndex(window.trafficModel()->index(window.trafficModel()->rowCount() - 1, 0));
+    // The received "7" (the link's probe may have come first, its echo comes after it).
+    list->setCurrentIndex(window.trafficModel()->index(window.trafficModel()->rowCount() - 2, 0));
     QGuiApplication::clipboard()->clear();
     const int rows = window.trafficModel()->rowCount();
     QTest::keyClick(window.windowHandle(), Qt::Key_C, Qt::ControlModifier);
