@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Two package builds of the same sources give the same bytes: the build
+# tree's package (made earlier by package_build) against the package made now,
+# the way README's package recipe makes it (the product alone), from a copy of
+# the sources in another folder, at another depth, in another time zone and
+# with another umask. Long: a whole build of the program.
+source "$(dirname "$0")/../acceptance/lib.sh"
+source "$(dirname "$0")/package.sh"
+
+source "$(dirname "$0")/copy_sources.sh"
+copy="$work/elsewhere/at/another/depth/marquelle"
+copy_sources "$copy" || { fail "copying the sources"; finish; }
+
+# The build tree's settings that change what is built: its build type and
+# the program's own options; the generator too.
+cache="$MARQUELLE_BUILD/CMakeCache.txt"
+settings=(-G "$(sed -n 's/^CMAKE_GENERATOR:INTERNAL=//p' "$cache")"
+          "-DCMAKE_BUILD_TYPE=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$cache")")
+while IFS= read -r entry; do
+    case $entry in
+    MARQUELLE_BENCHMARKS:*) ;;
+    *) settings+=("-D${entry}") ;;
+    esac
+done < <(grep -E '^MARQUELLE_[A-Z_]+:(STRING|BOOL|PATH|FILEPATH)=' "$cache")
+
+other="$copy/build-package"
+(
+    umask 002
+    export TZ=Pacific/Kiritimati
+    cd "$copy" &&
+        cmake -S . -B "$other" "${settings[@]}" -DBUILD_TESTING=OFF -DMARQUELLE_BENCHMARKS=OFF &&
+        cmake --build "$other" --target package
+) >"$work/build.log" 2>&1
+if [ $? != 0 ]; then
+    tail -n 30 "$work/build.log"
+    fail "the second package build"
+    finish
+fi
+second="$other/$(basename "$deb")"
+
+# README's recipe builds the product only: no test and no benchmark.
+built_extra=$(cd "$other" && find . -type f -executable \( -name 'tst_*' -o -name 'bench_*' \) | head -n 3)
+[ -z "$built_extra" ] && ok "the product alone was built" || fail "built besides the product: $built_extra"
+
+if cmp -s "$deb" "$second"; then
+    ok "the same bytes: $(sha256sum "$deb" | cut -c1-16)... from $MARQUELLE_BUILD and from $other"
+else
+    fail "the packages differ:"
+    # What differs: the members of the .deb, then the files of its data.
+    for side in one two; do
+        mkdir -p "$work/$side/data"
+        file=$deb
+        [ $side = two ] && file=$second
+        (cd "$work/$side" && ar x "$file" && tar -xf data.tar.* -C data && tar -tvf data.tar.* >listing)
+    done
+    diff "$work/one/listing" "$work/two/listing"
+    (cd "$work/one" && for f in $(ls); do [ -f "$f" ] && ! cmp -s "$f" "../two/$f" && echo "  member $f"; done)
+    diff -rq "$work/one/data" "$work/two/data"
+fi
+finish
