@@ -157,17 +157,21 @@ if(MARQUELLE_MAN_PAGES)
             COMMENT "Writing the man page ${page}(1) from its --help"
             VERBATIM)
         list(APPEND _generated ${roff})
-        # Compressed without a time stamp, so the same sources make the same page.
-        set(installed ${_desktop_out}/man/installed/${page}.1)
+        # Staged in the build tree with the installation's own places,
+        # compressed without a time stamp, and installed as the install rules
+        # install files (0644, whatever the umask), so the same sources make
+        # the same page.
         install(CODE "
+            set(staged \"${_desktop_out}/man/installed/${page}.1\")
             file(READ \"${roff}\" text)
             string(REPLACE \"${_prefix_mark}\" \"\${CMAKE_INSTALL_PREFIX}\" text \"\${text}\")
-            file(WRITE \"${installed}\" \"\${text}\")
-            execute_process(COMMAND gzip -9nf \"${installed}\" RESULT_VARIABLE result)
+            file(WRITE \"\${staged}\" \"\${text}\")
+            execute_process(COMMAND gzip -9nf \"\${staged}\" RESULT_VARIABLE result)
             if(NOT result EQUAL 0)
-                message(FATAL_ERROR \"gzip ${installed}: \${result}\")
+                message(FATAL_ERROR \"gzip \${staged}: \${result}\")
             endif()
-            file(INSTALL DESTINATION \"${_mandir}\" TYPE FILE FILES \"${installed}.gz\")")
+            file(INSTALL DESTINATION \"${_mandir}\" TYPE FILE
+                 PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ FILES \"\${staged}.gz\")")
     endforeach()
 endif()
 

@@ -55,6 +55,10 @@ if("$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
 endif()
 ]] @ONLY)
 
+# CPack writes the .deb's members with the modes the umask gives; dpkg-deb,
+# and this, with 0644 whatever the umask.
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/DebMemberModes.cmake)
+
 # CPack strips with a plain `strip`; Debian's dh_strip also takes out the
 # compiler's version notes (.comment and .note), which say nothing of the
 # program. This runs after every program is installed.

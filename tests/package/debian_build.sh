@@ -38,7 +38,7 @@ cat "$work/lintian.log"
 [ $rc = 0 ] && ok "lintian on the binary package: no error, no warning but those kept" || fail "lintian (exit $rc)"
 
 # The same files, with the same permissions, as the CPack package.
-listing() { dpkg-deb --contents "$1" | awk '{ print $1, $6 }' | sed 's| \./| /|; s|/$||' | sort -k 2; }
+listing() { dpkg-deb --contents "$1" | awk '$6 != "./" { print $1, $6 }' | sed 's| \./| /|; s|/$||' | sort -k 2; }
 if diff <(listing "$deb") <(listing "$debian_deb") >"$work/listing.diff"; then
     ok "the same $(listing "$deb" | grep -vc '^d') files as the CPack package"
 else

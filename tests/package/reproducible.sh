@@ -42,19 +42,21 @@ second="$other/$(basename "$deb")"
 built_extra=$(cd "$other" && find . -type f -executable \( -name 'tst_*' -o -name 'bench_*' \) | head -n 3)
 [ -z "$built_extra" ] && ok "the product alone was built" || fail "built besides the product: $built_extra"
 
-if cmp -s "$deb" "$second"; then
+if cmp "$deb" "$second" >"$work/cmp.txt" 2>&1; then
     ok "the same bytes: $(sha256sum "$deb" | cut -c1-16)... from $MARQUELLE_BUILD and from $other"
 else
-    fail "the packages differ:"
-    # What differs: the members of the .deb, then the files of its data.
-    for side in one two; do
-        mkdir -p "$work/$side/data"
-        file=$deb
-        [ $side = two ] && file=$second
-        (cd "$work/$side" && ar x "$file" && tar -xf data.tar.* -C data && tar -tvf data.tar.* >listing)
+    fail "the packages differ: $(cat "$work/cmp.txt")"
+    # What differs: the members of the .deb, the list of its files with
+    # their modes and times, and the files themselves.
+    for member in $(ar t "$deb"); do
+        cmp -s <(ar p "$deb" "$member") <(ar p "$second" "$member") || echo "  member $member differs"
     done
-    diff "$work/one/listing" "$work/two/listing"
-    (cd "$work/one" && for f in $(ls); do [ -f "$f" ] && ! cmp -s "$f" "../two/$f" && echo "  member $f"; done)
-    diff -rq "$work/one/data" "$work/two/data"
+    diff <(dpkg-deb --contents "$deb") <(dpkg-deb --contents "$second")
+    dpkg-deb -x "$deb" "$work/one" && dpkg-deb -x "$second" "$work/two"
+    diff -rq "$work/one" "$work/two"
+    for program in marquelle marquelle-peer; do
+        cmp -s "$work/one/usr/bin/$program" "$work/two/usr/bin/$program" ||
+            echo "  $program: $(readelf -n "$work/one/usr/bin/$program" | grep 'Build ID'), then$(readelf -n "$work/two/usr/bin/$program" | grep 'Build ID' | cut -d: -f2)"
+    done
 fi
 finish
