@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -103,18 +105,89 @@ QUrl WebPages::pageWithKeys(const QUrl &page, const KeyboardLayout &layout, cons
     return QUrl::fromLocalFile(copy.fileName());
 }
 
-WebPages::Shown WebPages::openHelpPage(const QString &resourceFolder)
+namespace {
+
+int g_openersAtWork = 0;
+
+// The opener's run has ended; `shown` tells whether it showed the page.
+void openerEnded(QProcess *opener, bool shown, const std::function<void()> &ownWindow)
+{
+    --g_openersAtWork;
+    opener->deleteLater();
+    if (!shown)
+        ownWindow();
+}
+
+// Runs the desktop's opener on the page without waiting for it. Its exit code
+// is the only word of a failure: with no browser to hand the page to,
+// xdg-open says "no method available" on standard error and exits with 3.
+void startOpener(const QString &program, const QUrl &page, const std::function<void()> &ownWindow)
+{
+    // No parent: the opener may run as long as the browser it started (a
+    // browser started by xdg-open's fallback runs in its foreground), and
+    // destroying the object would kill it when the program ends.
+    auto *opener = new QProcess;
+    opener->setProgram(program);
+    opener->setArguments({page.isLocalFile() ? page.toLocalFile() : page.toString(QUrl::FullyEncoded)});
+    // The browser may outlive the program: it inherits the program's own
+    // output rather than pipes that close when the program ends.
+    opener->setStandardInputFile(QProcess::nullDevice());
+    opener->setProcessChannelMode(QProcess::ForwardedChannels);
+    QObject::connect(opener, &QProcess::finished, opener, [opener, ownWindow](int code, QProcess::ExitStatus status) {
+        openerEnded(opener, status == QProcess::NormalExit && code == 0, ownWindow);
+    });
+    QObject::connect(opener, &QProcess::errorOccurred, opener, [opener, ownWindow](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            openerEnded(opener, false, ownWindow);
+    });
+    ++g_openersAtWork;
+    opener->start();
+}
+
+} // namespace
+
+WebPages::Shown WebPages::openHelpPage(const QString &resourceFolder, QObject *context,
+                                       std::function<void()> beforeOwnWindow)
 {
     // The keys as the layout the user types with now prints them.
     KeyboardLayout::refresh();
     const QString folder =
         QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).filePath(QStringLiteral("help"));
-    // False when no launcher or browser is installed; a launcher without a
-    // browser cannot be told from one that works.
-    if (QDesktopServices::openUrl(pageWithKeys(helpPage(resourceFolder), KeyboardLayout::current(), folder)))
+    const QUrl page = pageWithKeys(helpPage(resourceFolder), KeyboardLayout::current(), folder);
+    const QUrl guide = pageWithKeys(installedGuide(resourceFolder), KeyboardLayout::current(), folder);
+    const QPointer<QObject> guard(context);
+    const bool guarded = context != nullptr;
+    const std::function<void()> ownWindow = [guide, guard, guarded, beforeOwnWindow] {
+        if (beforeOwnWindow && (!guarded || guard))
+            beforeOwnWindow();
+        GuideWindow::showGuide(guide);
+    };
+
+    const QString opener = desktopOpener();
+    if (!opener.isEmpty() && g_openersAtWork < kOpenersAtOnce) {
+        startOpener(opener, page, ownWindow);
+        return Shown::ToOpener;
+    }
+    // Qt's desktop services return false when they know no launcher at all;
+    // one that starts and then fails cannot be told from one that works.
+    if (opener.isEmpty() && QDesktopServices::openUrl(page))
         return Shown::ByDesktop;
-    GuideWindow::showGuide(pageWithKeys(installedGuide(resourceFolder), KeyboardLayout::current(), folder));
+    ownWindow();
     return Shown::InOwnWindow;
+}
+
+QString WebPages::desktopOpener()
+{
+#ifdef Q_OS_LINUX
+    return QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+#else
+    return {};
+#endif
+}
+
+int WebPages::openersAtWork()
+{
+    return g_openersAtWork;
 }
 
 void WebPages::openWebsite(const QUrl &address)

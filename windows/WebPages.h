@@ -4,7 +4,10 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+
 class KeyboardLayout;
+class QObject;
 
 // The two pages the program opens in the default browser: its own help page,
 // installed with it so that help works without a network, and the product's
@@ -14,7 +17,15 @@ class WebPages
 {
 public:
     // Where a page went.
-    enum class Shown { ByDesktop, InOwnWindow };
+    enum class Shown {
+        // Handed to Qt's desktop services, which say no more than that they
+        // took it.
+        ByDesktop,
+        // Handed to the desktop's opener, which is still at work: when it
+        // fails, the guide opens in the program's own window.
+        ToOpener,
+        InOwnWindow,
+    };
 
     // The help page: a full web address as given, or a path relative to the
     // resource folder ("help/index.html" by default).
@@ -33,9 +44,21 @@ public:
     static QUrl pageWithKeys(const QUrl &page, const KeyboardLayout &layout, const QString &folder);
 
     // Hands the help page, with the keys as the user's layout prints them, to
-    // the desktop; with no launcher to take it, the guide opens in the
-    // program's own window. Returns at once.
-    static Shown openHelpPage(const QString &resourceFolder);
+    // the desktop and returns at once. Where the desktop cannot show it (no
+    // opener, or an opener that fails, which may be known only later) the
+    // installed guide opens in the program's own window; `beforeOwnWindow`
+    // runs just before that, unless `context` is gone by then.
+    static Shown openHelpPage(const QString &resourceFolder, QObject *context = nullptr,
+                              std::function<void()> beforeOwnWindow = {});
     // Hands the address to the desktop; a failure is not reported.
     static void openWebsite(const QUrl &address);
+
+    // The desktop's opener, found on the search path: xdg-open on Linux,
+    // none elsewhere (Qt's desktop services then decide).
+    static QString desktopOpener();
+    // Openers still at work at one time. An opener may run as long as the
+    // browser it started; past this many the desktop is not answering, and
+    // the guide opens in the program's own window at once.
+    static constexpr int kOpenersAtOnce = 4;
+    static int openersAtWork();
 };

@@ -147,7 +147,7 @@ void winAbout::btnGotoWebsite_Pressed()
         return;
     }
     // The guide in the program's own window would be blocked while this
-    // modal window is open: it has done its job and closes.
-    if (WebPages::openHelpPage(m_resourceFolder) == WebPages::Shown::InOwnWindow)
-        close();
+    // modal window is open: it has done its job and closes, also when the
+    // desktop's opener fails only later.
+    WebPages::openHelpPage(m_resourceFolder, this, [this] { close(); });
 }

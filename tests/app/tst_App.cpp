@@ -57,13 +57,14 @@ private slots:
 };
 
 // The version data is the build's one version, read here from where it is
-// kept: MAJOR.MINOR[.PATCH].bNONRELEASE.
+// kept, the newest entry of the release history: MAJOR.MINOR[.PATCH].bNONRELEASE.
 void tst_App::versionData()
 {
-    QFile source(QStringLiteral(MARQUELLE_SOURCE_DIR "/CMakeLists.txt"));
+    QFile source(QStringLiteral(MARQUELLE_SOURCE_DIR "/packaging/history"));
     QVERIFY(source.open(QIODevice::ReadOnly));
     const QRegularExpressionMatch kept =
-        QRegularExpression(QStringLiteral(R"re(set\(MARQUELLE_VERSION "((\d+)\.(\d+)(?:\.(\d+))?\.b(\d+))"\))re"))
+        QRegularExpression(QStringLiteral("^((\\d+)\\.(\\d+)(?:\\.(\\d+))?\\.b(\\d+)) \\d{4}-\\d\\d-\\d\\d$"),
+                           QRegularExpression::MultilineOption)
             .match(QString::fromUtf8(source.readAll()));
     QVERIFY(kept.hasMatch());
     QCOMPARE(QCoreApplication::applicationVersion(), kept.captured(1));

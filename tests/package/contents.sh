@@ -18,9 +18,25 @@ case "$(field Depends)" in
 *libqt6widgets6*libc6* | *libc6*libqt6widgets6*) ok "dependencies from the binaries: $(field Depends)" ;;
 *) fail "dependencies: $(field Depends)" ;;
 esac
+# On Wayland, Qt without its Wayland plugin falls back to XWayland with a warning.
+[ "$(field Recommends)" = qt6-wayland ] && ok "recommends qt6-wayland" || fail "recommends: $(field Recommends)"
+# The same synopsis, section and priority as the source package's.
+control="$MARQUELLE_SOURCE/debian/control"
+for name in Section Priority; do
+    [ "$(field $name)" = "$(sed -n "s/^$name: //p" "$control")" ] && ok "$name $(field $name), as debian/control" ||
+        fail "$name $(field $name), debian/control: $(sed -n "s/^$name: //p" "$control")"
+done
+[ "$(field Description | head -n 1)" = "$(sed -n 's/^Description: //p' "$control")" ] &&
+    ok "the synopsis of debian/control" || fail "synopsis: $(field Description | head -n 1)"
+# Compressed as dpkg-deb compresses.
+members=$(ar t "$deb" | tr '\n' ' ')
+case "$members" in
+*data.tar.xz*) ok "members: $members" ;;
+*) fail "not compressed with xz: $members" ;;
+esac
 
 # The README's installation command names this package.
-readme_line="sudo apt install ./build/marquelle_${MARQUELLE_DEBIAN_VERSION}_amd64.deb"
+readme_line="sudo apt install ./build-package/marquelle_${MARQUELLE_DEBIAN_VERSION}_amd64.deb"
 grep -qF "$readme_line" "$MARQUELLE_SOURCE/README.md" && ok "the README installs this version" ||
     fail "the README does not say: $readme_line"
 
@@ -31,7 +47,7 @@ for file in bin/marquelle bin/marquelle-peer \
     share/marquelle/resources/help/index.html \
     "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml" \
     "share/icons/hicolor/scalable/apps/$id.svg" \
-    share/doc/marquelle/copyright share/doc/marquelle/changelog.gz \
+    share/doc/marquelle/copyright share/doc/marquelle/changelog.gz share/doc/marquelle/traffic-log.md.gz \
     share/man/man1/marquelle.1.gz share/man/man1/marquelle-peer.1.gz; do
     [ -f "$usr/$file" ] || { fail "missing /usr/$file"; missing=$((missing + 1)); }
 done
@@ -56,6 +72,18 @@ zcat "$usr/share/doc/marquelle/changelog.gz" >"$work/changelog"
 changelog_version=$(dpkg-parsechangelog -l "$work/changelog" -S Version 2>&1)
 [ "$changelog_version" = "$MARQUELLE_DEBIAN_VERSION" ] && ok "changelog of $changelog_version" ||
     fail "changelog: $changelog_version"
+# The package's changelog is the source package's, signed by the maintainer
+# named by the build (debian/control's unless the build names another).
+if diff <(grep -v '^ -- ' "$work/changelog") <(grep -v '^ -- ' "$MARQUELLE_SOURCE/debian/changelog") >"$work/changelog.diff"; then
+    ok "the changelog is debian/changelog ($(grep -c '^marquelle (' "$work/changelog") entries)"
+else
+    fail "the changelog differs from debian/changelog: $(cat "$work/changelog.diff")"
+fi
+[ "$(grep '^ -- ' "$work/changelog" | sed 's/^ -- \(.*>\).*/\1/' | sort -u)" = "$(field Maintainer)" ] &&
+    ok "the changelog is signed by the package's maintainer" ||
+    fail "the changelog is signed by $(grep '^ -- ' "$work/changelog" | head -n 1), the maintainer is $(field Maintainer)"
+cmp -s <(zcat "$usr/share/doc/marquelle/traffic-log.md.gz") "$MARQUELLE_SOURCE/docs/traffic-log.md" &&
+    ok "the traffic log's description" || fail "traffic-log.md.gz is not docs/traffic-log.md"
 
 # The desktop entry: valid, named by the desktop id, its icon and program present.
 desktop="$usr/share/applications/$id.desktop"
@@ -77,6 +105,15 @@ else
 fi
 grep -q "<release version=\"$MARQUELLE_DEBIAN_VERSION\" date=\"$MARQUELLE_RELEASE_DATE\"" "$metainfo" &&
     ok "release $MARQUELLE_DEBIAN_VERSION of $MARQUELLE_RELEASE_DATE" || fail "release: $(grep '<release' "$metainfo")"
+# Every release of the changelog, in the same order, with its changes.
+releases=$(grep -o '<release version="[^"]*"' "$metainfo" | cut -d'"' -f2 | tr '\n' ' ')
+entries=$(dpkg-parsechangelog -l "$work/changelog" --all -S Version | tr '\n' ' ')
+[ "$releases" = "$entries" ] && ok "AppStream releases: $releases" ||
+    fail "AppStream releases $releases, changelog entries $entries"
+changes=$(grep -c '<li>' "$metainfo")
+items=$(grep -c '^  \* ' "$work/changelog")
+[ "$changes" = "$items" ] && ok "AppStream lists the $items changes" ||
+    fail "AppStream lists $changes changes, the changelog $items"
 grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" && ok "launchable $id.desktop" ||
     fail "launchable: $(grep '<launchable' "$metainfo")"
 
@@ -128,5 +165,27 @@ for program in marquelle marquelle-peer; do
     elif [ "$missing" = 0 ]; then
         ok "$program(1) says what --help says ($entries entries)"
     fi
+
+    # FILES: every place the program reads or writes, with the installed
+    # ones where the package puts them.
+    files=$(grep -oE ' FILES .* SEE ALSO ' "$work/$program.man")
+    if [ -z "$files" ]; then
+        fail "$program(1) has no FILES section"
+        continue
+    fi
+    case $program in
+    marquelle) expected=('$XDG_CONFIG_HOME/marquelle.pref' '$XDG_DATA_HOME/Hathergrove'
+                         /usr/share/marquelle/resources/help/index.html /usr/share/doc/marquelle/traffic-log.md.gz) ;;
+    *) expected=('$XDG_DATA_HOME/Hathergrove' /usr/share/doc/marquelle/traffic-log.md.gz) ;;
+    esac
+    missing=0
+    for place in "${expected[@]}"; do
+        grep -qF -- " $place " <<<"$files" || { fail "$program(1) FILES does not name $place"; missing=1; }
+    done
+    for place in $(grep -oE ' /usr/[^ ]+' <<<"$files"); do
+        [ -e "$root$place" ] || { fail "$program(1) names $place, which the package does not hold"; missing=1; }
+    done
+    [ $missing = 0 ] && ok "$program(1) FILES: ${expected[*]}"
+    grep -q 'docs/traffic-log' "$work/$program.man" && fail "$program(1) names docs/traffic-log.md of the source"
 done
 finish

@@ -2,14 +2,16 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QtGlobal>
 
 #include <optional>
 
 // While it lives, no launcher or browser can be found: the search path is an
-// empty folder and the browser variables are unset. The environment comes
-// back when it goes, also when a check failed on the way.
+// empty folder and the browser variables are unset, unless the test puts a
+// stand-in program there. The environment comes back when it goes, also when
+// a check failed on the way.
 class NoLauncher
 {
 public:
@@ -30,6 +32,15 @@ public:
             else
                 qunsetenv(saved.name);
         }
+    }
+    // A shell script of that name on the search path: the body of `#!/bin/sh`.
+    bool standIn(const QString &name, const QByteArray &body)
+    {
+        QFile script(m_empty.filePath(name));
+        if (!script.open(QIODevice::WriteOnly) || script.write("#!/bin/sh\n" + body + '\n') < 0)
+            return false;
+        script.close();
+        return script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     NoLauncher(const NoLauncher &) = delete;
     NoLauncher &operator=(const NoLauncher &) = delete;

@@ -119,10 +119,16 @@ void tst_Pictures::helpPageIsTheInstalledGuide()
     QVERIFY(guide.open(QIODevice::ReadOnly));
     QVERIFY(guide.readAll().contains("<html"));
 
+    // Without the desktop's opener on the search path, Qt's desktop services
+    // take the page: the catcher stands in for them.
+    const QByteArray path = qgetenv("PATH");
+    QTemporaryDir empty;
+    qputenv("PATH", empty.path().toLocal8Bit());
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
     WebPages::openHelpPage(folder);
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    qputenv("PATH", path);
     QCOMPARE(catcher.urls, QList<QUrl>{page});
 }
 

@@ -8,11 +8,14 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QPointer>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+
 // The help page and the web site: handed to the desktop, or, with no launcher
-// to take the guide, shown in the program's own window.
+// to take the guide or an opener that fails, shown in the program's own window.
 class tst_WebPages : public QObject
 {
     Q_OBJECT
@@ -26,9 +29,23 @@ private slots:
     void missingGuideSaysSo();
     void guideShowsTheKeysOfTheLayout_data();
     void guideShowsTheKeysOfTheLayout();
+    void helpThroughTheOpener_data();
+    void helpThroughTheOpener();
+    void openerThatCannotStart();
+    void askerGoneBeforeTheOpenerFails();
+    void busyOpenersGiveWayToTheOwnWindow();
 
 private:
+    // Puts a stand-in for xdg-open first on the search path: it notes the
+    // page it is given in "asked", waits until the test writes an outcome
+    // into "release" (an exit code, or "crash"), and ends with it.
+    void installOpener(const QByteArray &interpreter = "/bin/sh");
+    void release(const QByteArray &outcome);
+    QStringList asked() const;
+    QString page() const { return WebPages::helpPage(QStringLiteral(MARQUELLE_TEST_RESOURCES)).toLocalFile(); }
+
     QTemporaryDir m_emptyPath;
+    std::unique_ptr<QTemporaryDir> m_opener;
     QByteArray m_path;
 };
 
@@ -43,8 +60,49 @@ void tst_WebPages::init()
 
 void tst_WebPages::cleanup()
 {
+    // An opener a failed check left waiting ends before the next test.
+    if (m_opener)
+        release("0");
+    QTRY_COMPARE(WebPages::openersAtWork(), 0);
+    m_opener.reset();
     qputenv("PATH", m_path);
     delete GuideWindow::current();
+}
+
+void tst_WebPages::installOpener(const QByteArray &interpreter)
+{
+    m_opener = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_opener->isValid());
+    const QByteArray here = m_opener->path().toLocal8Bit();
+    QFile script(m_opener->filePath(QStringLiteral("xdg-open")));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!" + interpreter + "\n"
+                 "printf '%s\\n' \"$1\" >>'" + here + "/asked'\n"
+                 "while [ ! -s '" + here + "/release' ]; do sleep 0.02; done\n"
+                 "outcome=$(cat '" + here + "/release')\n"
+                 "[ \"$outcome\" = crash ] && kill -SEGV $$\n"
+                 "exit \"$outcome\"\n");
+    script.close();
+    QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    // The stand-in's own tools (sleep, cat) come from the real search path.
+    qputenv("PATH", here + ':' + m_path);
+    QCOMPARE(WebPages::desktopOpener(), script.fileName());
+}
+
+void tst_WebPages::release(const QByteArray &outcome)
+{
+    QSaveFile file(m_opener->filePath(QStringLiteral("release")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(outcome);
+    QVERIFY(file.commit());
+}
+
+QStringList tst_WebPages::asked() const
+{
+    QFile file(m_opener->filePath(QStringLiteral("asked")));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLocal8Bit(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
 }
 
 void tst_WebPages::realAddresses_data()
@@ -72,6 +130,8 @@ void tst_WebPages::realAddresses()
     QCOMPARE(WebPages::isRealAddress(QUrl(address)), real);
 }
 
+// Without the desktop's opener on the search path (and on other platforms),
+// Qt's desktop services take the page: here a handler stands in for them.
 void tst_WebPages::helpGoesToTheDesktop()
 {
     UrlCatcher catcher;
@@ -86,7 +146,12 @@ void tst_WebPages::helpGoesToTheDesktop()
 void tst_WebPages::helpWithoutLauncherOpensTheGuideWindow()
 {
     const QString folder = QStringLiteral(MARQUELLE_TEST_RESOURCES);
-    QCOMPARE(WebPages::openHelpPage(folder), WebPages::Shown::InOwnWindow);
+    // The asker hears of the own window before it opens.
+    QObject asker;
+    int guidesBefore = -1;
+    QCOMPARE(WebPages::openHelpPage(folder, &asker, [&] { guidesBefore = GuideWindow::current() ? 1 : 0; }),
+             WebPages::Shown::InOwnWindow);
+    QCOMPARE(guidesBefore, 0);
     QPointer<GuideWindow> guide = GuideWindow::current();
     QVERIFY(guide);
     QVERIFY(QTest::qWaitForWindowExposed(guide));
@@ -148,6 +213,105 @@ void tst_WebPages::guideShowsTheKeysOfTheLayout()
     // Without a known layout, and for the US one, the installed guide itself.
     QCOMPARE(WebPages::pageWithKeys(guide, KeyboardLayout(), cache.path()), guide);
     QCOMPARE(WebPages::pageWithKeys(guide, KeyboardLayout::fromNames(QStringLiteral("us")), cache.path()), guide);
+}
+
+// On Linux the page goes to the desktop's opener, run as a process of its own;
+// its exit code says whether a browser took the page. The call returns while
+// the opener is still at work, so the window never waits for it.
+void tst_WebPages::helpThroughTheOpener_data()
+{
+    QTest::addColumn<QByteArray>("outcome");
+    QTest::addColumn<bool>("ownWindow");
+    QTest::newRow("a browser took the page") << QByteArray("0") << false;
+    QTest::newRow("no method available (3)") << QByteArray("3") << true;
+    QTest::newRow("the browser failed (4)") << QByteArray("4") << true;
+    QTest::newRow("the opener crashed") << QByteArray("crash") << true;
+}
+
+void tst_WebPages::helpThroughTheOpener()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("the desktop's opener is run on Linux only");
+#endif
+    QFETCH(QByteArray, outcome);
+    QFETCH(bool, ownWindow);
+    installOpener();
+    QObject asker;
+    int guidesBefore = -1;
+    QCOMPARE(WebPages::openHelpPage(QStringLiteral(MARQUELLE_TEST_RESOURCES), &asker,
+                                    [&] { guidesBefore = GuideWindow::current() ? 1 : 0; }),
+             WebPages::Shown::ToOpener);
+    QTRY_COMPARE(asked(), QStringList{page()});
+    QCOMPARE(WebPages::openersAtWork(), 1);
+    QVERIFY(!GuideWindow::current());
+
+    release(outcome);
+    QTRY_COMPARE(WebPages::openersAtWork(), 0);
+    if (ownWindow) {
+        QPointer<GuideWindow> guide = GuideWindow::current();
+        QVERIFY(guide);
+        QCOMPARE(guidesBefore, 0);
+        QVERIFY(QTest::qWaitForWindowExposed(guide));
+        QCOMPARE(guide->source(), WebPages::installedGuide(QStringLiteral(MARQUELLE_TEST_RESOURCES)));
+    } else {
+        QVERIFY(!GuideWindow::current());
+        QCOMPARE(guidesBefore, -1);
+    }
+}
+
+void tst_WebPages::openerThatCannotStart()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("the desktop's opener is run on Linux only");
+#endif
+    installOpener("/nonexistent/interpreter");
+    WebPages::openHelpPage(QStringLiteral(MARQUELLE_TEST_RESOURCES));
+    QTRY_VERIFY(GuideWindow::current());
+    QTRY_COMPARE(WebPages::openersAtWork(), 0);
+    QVERIFY(asked().isEmpty());
+}
+
+// The About window asks and may be closed before the opener fails: the guide
+// still opens, and nothing is asked of the window that is gone.
+void tst_WebPages::askerGoneBeforeTheOpenerFails()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("the desktop's opener is run on Linux only");
+#endif
+    installOpener();
+    auto *asker = new QObject;
+    bool told = false;
+    QCOMPARE(WebPages::openHelpPage(QStringLiteral(MARQUELLE_TEST_RESOURCES), asker, [&] { told = true; }),
+             WebPages::Shown::ToOpener);
+    QTRY_COMPARE(asked().size(), 1);
+    delete asker;
+    release("3");
+    QTRY_VERIFY(GuideWindow::current());
+    QVERIFY(!told);
+}
+
+// Openers that never end (a desktop that does not answer) are not piled up:
+// past a few the guide opens in the program's own window at once.
+void tst_WebPages::busyOpenersGiveWayToTheOwnWindow()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("the desktop's opener is run on Linux only");
+#endif
+    installOpener();
+    const QString folder = QStringLiteral(MARQUELLE_TEST_RESOURCES);
+    for (int i = 0; i < WebPages::kOpenersAtOnce; ++i)
+        QCOMPARE(WebPages::openHelpPage(folder), WebPages::Shown::ToOpener);
+    QTRY_COMPARE(asked().size(), WebPages::kOpenersAtOnce);
+    QCOMPARE(WebPages::openHelpPage(folder), WebPages::Shown::InOwnWindow);
+    QVERIFY(GuideWindow::current());
+    QCOMPARE(asked().size(), WebPages::kOpenersAtOnce);
+
+    // Once they have ended, the next request goes to the opener again.
+    release("0");
+    QTRY_COMPARE(WebPages::openersAtWork(), 0);
+    QFile::remove(m_opener->filePath(QStringLiteral("release")));
+    QCOMPARE(WebPages::openHelpPage(folder), WebPages::Shown::ToOpener);
+    QTRY_COMPARE(asked().size(), WebPages::kOpenersAtOnce + 1);
 }
 
 QTEST_MAIN(tst_WebPages)

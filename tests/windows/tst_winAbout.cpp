@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFile>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
@@ -30,7 +31,8 @@ private slots:
     void busyCursorUntilActiveAgain();
     void websiteButton_data();
     void websiteButton();
-    void guideInOwnWindowWithoutLauncher();
+    void guideInOwnWindowWhenTheDesktopCannot_data();
+    void guideInOwnWindowWhenTheDesktopCannot();
     void missingCloseSymbolDoesNotStopTheWindow();
 
 private:
@@ -155,6 +157,11 @@ void tst_winAbout::websiteButton()
     QFETCH(QUrl, website);
     QFETCH(QString, caption);
     QFETCH(bool, opensSite);
+    // Without the desktop's opener on the search path, Qt's desktop services
+    // take the pages: the catcher stands in for them.
+    const QByteArray path = qgetenv("PATH");
+    QTemporaryDir empty;
+    qputenv("PATH", empty.path().toLocal8Bit());
     UrlCatcher catcher;
     for (const char *scheme : {"file", "http", "https"})
         QDesktopServices::setUrlHandler(QLatin1String(scheme), &catcher, "open");
@@ -166,24 +173,51 @@ void tst_winAbout::websiteButton()
     QTest::mouseClick(button, Qt::LeftButton);
     for (const char *scheme : {"file", "http", "https"})
         QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+    qputenv("PATH", path);
     QCOMPARE(catcher.urls,
              QList<QUrl>{opensSite ? website : WebPages::installedGuide(QStringLiteral(MARQUELLE_TEST_RESOURCES))});
     QVERIFY(about->isVisible());
     about->close();
 }
 
-void tst_winAbout::guideInOwnWindowWithoutLauncher()
+void tst_winAbout::guideInOwnWindowWhenTheDesktopCannot_data()
 {
-    const NoLauncher noLauncher;
+    // The desktop's opener on the search path (xdg-open), or none at all.
+    QTest::addColumn<QByteArray>("opener");
+    QTest::addColumn<bool>("ownWindow");
+    QTest::newRow("no launcher") << QByteArray() << true;
+    QTest::newRow("an opener without a browser") << QByteArray("exit 3") << true;
+    QTest::newRow("an opener that shows the guide") << QByteArray("exit 0") << false;
+}
+
+void tst_winAbout::guideInOwnWindowWhenTheDesktopCannot()
+{
+    QFETCH(QByteArray, opener);
+    QFETCH(bool, ownWindow);
+#ifndef Q_OS_LINUX
+    if (!opener.isEmpty())
+        QSKIP("the desktop's opener is run on Linux only");
+#endif
+    // Nothing else can be found on this search path.
+    NoLauncher launcher;
+    if (!opener.isEmpty())
+        QVERIFY(launcher.standIn(QStringLiteral("xdg-open"), opener));
     Pictures pictures(QStringLiteral(MARQUELLE_TEST_RESOURCES));
     QPointer<winAbout> about = openAbout(pictures);
     QVERIFY(QTest::qWaitForWindowExposed(about));
     QTest::mouseClick(about->findChild<QPushButton *>("btnGotoWebsite"), Qt::LeftButton);
+    QTRY_COMPARE(WebPages::openersAtWork(), 0);
     QPointer<GuideWindow> guide = GuideWindow::current();
+    if (!ownWindow) {
+        QVERIFY(!guide);
+        QVERIFY(about && about->isVisible());
+        about->close();
+        return;
+    }
     QVERIFY(guide);
     QCOMPARE(guide->source(), WebPages::installedGuide(QStringLiteral(MARQUELLE_TEST_RESOURCES)));
     // The About window, being modal, would keep the guide from taking any
-    // input: it closes.
+    // input: it closes, also when the opener fails only after the click.
     QVERIFY(!about || !about->isVisible());
     QVERIFY(!QApplication::activeModalWidget());
     QVERIFY(QTest::qWaitForWindowExposed(guide));
