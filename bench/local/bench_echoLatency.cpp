@@ -1,18 +1,14 @@
 // SPDX-License-Identifier: MIT
 // Time from a line written into "toQMX" by another process to its echo in
 // "fromQMX", against the built program. This process plays the other program:
-// it starts the program on the offscreen platform (where it activates itself)
-// in a throw-away home, waits for its first probe, then writes one message of
+// it starts the program, waits for its first probe, then writes one message of
 // the echo set at a time, at a random moment within the tick, and polls
 // "fromQMX" until the echo is there.
-//
-// The program is MARQUELLE_PROGRAM when set, otherwise the one at its place in
-// the build tree relative to this executable.
+#include "bench/local/ProgramUnderTest.h"
+
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
@@ -28,69 +24,15 @@ using namespace std::chrono_literals;
 
 constexpr int kSamples = 300;
 constexpr int kWarmUp = 5;
-constexpr double kGoalMedianMs = 35.0;
+// The folder's notifications bring a new "toQMX" at once; the 50 ms tick
+// is only the fallback.
+constexpr double kGoalMedianMs = 5.0;
+constexpr double kGoal90thMs = 15.0;
 constexpr auto kTick = 50ms;
 constexpr unsigned long kPollMicroseconds = 200;
 constexpr qint64 kDeadlineMs = 20000;
 
 const QByteArray kEchoSet[] = {"q", "l", "h", "i", "7", "6", "5", "4"};
-
-QString programPath()
-{
-    const QString fromEnvironment = qEnvironmentVariable("MARQUELLE_PROGRAM");
-    if (!fromEnvironment.isEmpty())
-        return fromEnvironment;
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(MARQUELLE_PROGRAM_FROM_BENCH));
-}
-
-// The program's own per-user folders inside home, so that the real ones are
-// never touched, with the shared folder that the other program owns.
-QProcessEnvironment throwAwayHome(const QString &home)
-{
-    QDir dir(home);
-    for (const char *sub : {".local/share/Hathergrove", ".config", ".cache", "runtime"})
-        dir.mkpath(QString::fromLatin1(sub));
-    QFile::setPermissions(dir.filePath(QStringLiteral("runtime")), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                                        QFileDevice::ExeOwner);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral(".local/share")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral(".config")));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), dir.filePath(QStringLiteral(".cache")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    return env;
-}
-
-// Reads what the program appends to "fromQMX", which it never truncates
-// while running.
-class Outgoing
-{
-public:
-    explicit Outgoing(const QString &path) : m_file(path) {}
-
-    // Waits until the bytes received since the last call end with a line end.
-    QByteArray nextLines(const QElapsedTimer &clock)
-    {
-        while (clock.elapsed() < kDeadlineMs) {
-            if (!m_file.isOpen())
-                m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-            if (m_file.isOpen())
-                m_pending += m_file.readAll();
-            if (m_pending.endsWith('\n')) {
-                QByteArray lines;
-                lines.swap(m_pending);
-                return lines;
-            }
-            QThread::usleep(kPollMicroseconds);
-        }
-        return {};
-    }
-
-private:
-    QFile m_file;
-    QByteArray m_pending;
-};
 
 // Written under another name and renamed, so that the program never reads
 // half a file. Returns false when the previous "toQMX" is still there.
@@ -121,33 +63,23 @@ int fail(const char *what)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QString program = programPath();
-    if (!QFile::exists(program)) {
-        std::printf("FAIL: no program at %s (set MARQUELLE_PROGRAM)\n", qPrintable(program));
+    if (!QFile::exists(ProgramUnderTest::path())) {
+        std::printf("FAIL: no program at %s (set MARQUELLE_PROGRAM)\n", qPrintable(ProgramUnderTest::path()));
         return 2;
     }
     QTemporaryDir home;
     if (!home.isValid())
         return fail("no temporary folder");
-
-    QProcess marquelle;
-    marquelle.setProgram(program);
-    marquelle.setProcessEnvironment(throwAwayHome(home.path()));
-    marquelle.setStandardOutputFile(QProcess::nullDevice());
-    marquelle.setStandardErrorFile(QProcess::nullDevice());
-    marquelle.start();
-    if (!marquelle.waitForStarted())
+    ProgramUnderTest marquelle(home.path());
+    if (!marquelle.start())
         return fail("the program did not start");
 
-    const QDir folder(QDir(home.path()).filePath(QStringLiteral(".local/share/Hathergrove")));
+    const QDir folder = marquelle.sharedFolder();
     Outgoing outgoing(folder.filePath(QStringLiteral("fromQMX")));
     QElapsedTimer clock;
     clock.start();
-    if (outgoing.nextLines(clock) != "?\n") {
-        marquelle.kill();
-        marquelle.waitForFinished();
+    if (outgoing.nextLines(clock, kDeadlineMs, kPollMicroseconds) != "?\n")
         return fail("no first probe in \"fromQMX\"");
-    }
 
     std::vector<double> samples;
     int result = 0;
@@ -161,7 +93,7 @@ int main(int argc, char **argv)
         }
         QElapsedTimer latency;
         latency.start();
-        const QByteArray echo = outgoing.nextLines(latency);
+        const QByteArray echo = outgoing.nextLines(latency, kDeadlineMs, kPollMicroseconds);
         const double ms = latency.nsecsElapsed() / 1e6;
         if (echo != message + '\n') {
             std::printf("FAIL: wrote \"%s\", \"fromQMX\" received \"%s\"\n", message.constData(),
@@ -172,18 +104,18 @@ int main(int argc, char **argv)
         if (i >= kWarmUp)
             samples.push_back(ms);
     }
-    marquelle.kill();
-    marquelle.waitForFinished();
     if (result != 0)
         return result;
 
     std::sort(samples.begin(), samples.end());
     const double median = percentile(samples, 0.5);
+    const double ninetieth = percentile(samples, 0.9);
+    const bool met = median <= kGoalMedianMs && ninetieth <= kGoal90thMs;
     std::printf("echo latency through the shared folder, %zu messages, built program offscreen, 50 ms tick\n",
                 samples.size());
-    std::printf("  median %6.1f ms  %s (goal: median at most %.0f ms)\n", median,
-                median <= kGoalMedianMs ? "meets" : "MISSES", kGoalMedianMs);
-    std::printf("  90th   %6.1f ms\n  max    %6.1f ms\n  min    %6.1f ms\n", percentile(samples, 0.9),
-                samples.back(), samples.front());
-    return median <= kGoalMedianMs ? 0 : 1;
+    std::printf("  median %6.1f ms  (goal: at most %.0f ms)\n", median, kGoalMedianMs);
+    std::printf("  90th   %6.1f ms  (goal: at most %.0f ms)  %s\n", ninetieth, kGoal90thMs,
+                met ? "meets" : "MISSES");
+    std::printf("  max    %6.1f ms\n  min    %6.1f ms\n", samples.back(), samples.front());
+    return met ? 0 : 1;
 }
