@@ -202,17 +202,22 @@ void tst_SerialPortController::choosingAPortOpensIt()
 void tst_SerialPortController::failedOpening_data()
 {
     QTest::addColumn<bool>("overSerial");
-    QTest::newRow("a peer of the local link stays") << false;
-    QTest::newRow("the serial port's peer is forgotten") << true;
+    QTest::addColumn<bool>("inUse");
+    QTest::newRow("a peer of the local link stays") << false << false;
+    QTest::newRow("the serial port's peer is forgotten") << true << false;
+    QTest::newRow("a port another program holds is in use, not broken") << false << true;
 }
 
 void tst_SerialPortController::failedOpening()
 {
     QFETCH(bool, overSerial);
+    QFETCH(bool, inUse);
     makeCore();
     m_devices->plugIn(QStringLiteral("ttyUSB0"));
     m_devices->plugIn(QStringLiteral("ttyUSB1"));
     m_device->refusedNames << QStringLiteral("ttyUSB0");
+    if (inUse)
+        m_device->refusal = {SerialOpenFailure::Kind::InUse, QStringLiteral("it is in use by marquelle (process 42)")};
     ports().timWatchdog_Action();
     if (overSerial) {
         ports().pumPoort_SelectionChanged(1);
@@ -221,11 +226,13 @@ void tst_SerialPortController::failedOpening()
         m_core->router().handleReceived(QStringLiteral("{HiFi}"));
     }
     ports().pumPoort_SelectionChanged(0);
-    QCOMPARE(title(), QStringLiteral("Opening serial port ttyUSB0 failed"));
+    QCOMPARE(title(), inUse ? QStringLiteral("Serial port ttyUSB0 in use")
+                            : QStringLiteral("Opening serial port ttyUSB0 failed"));
     // The title keeps its words; a notice row says why.
     const TrafficRow notice = m_core->traffic().model()->rows().rowAt(m_core->traffic().model()->rows().rowTotal() - 1);
     QCOMPARE(notice.direction, TrafficRow::Direction::Notice);
-    QCOMPARE(notice.text, QStringLiteral("Serial port ttyUSB0 did not open: refused by the test."));
+    QCOMPARE(notice.text, inUse ? QStringLiteral("Serial port ttyUSB0 did not open: it is in use by marquelle (process 42).")
+                                : QStringLiteral("Serial port ttyUSB0 did not open: refused by the test."));
     QCOMPARE(ports().selectedRow(), -1);
     QVERIFY(!serialInUse());
     QCOMPARE(session().connectedTo(), overSerial ? QString() : QStringLiteral("{HiFi}"));
