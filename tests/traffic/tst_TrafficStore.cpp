@@ -35,7 +35,7 @@ private:
     {
         store.append(row);
         if (store.overBound())
-            store.dropOldestChunks(row.time);
+            store.dropOldestChunks();
     }
     static TrafficRow message(qint64 time, const QString &text)
     {

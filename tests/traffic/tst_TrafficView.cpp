@@ -161,9 +161,11 @@ void tst_TrafficView::oneRowIsSelected()
             rows << index.row();
         return rows;
     };
-    // Rows of 14 pixels.
-    QCOMPARE(m_view->visualRect(m_model->index(1, 0)).height(), 14);
-    QCOMPARE(m_view->visualRect(m_model->index(1, 0)).top() - m_view->visualRect(m_model->index(0, 0)).top(), 14);
+    // Rows of one height, at least 14 pixels, as high as the text needs.
+    const int height = m_view->rowHeight();
+    QVERIFY(height >= 14 && height >= m_view->fontMetrics().height());
+    QCOMPARE(m_view->visualRect(m_model->index(1, 0)).height(), height);
+    QCOMPARE(m_view->visualRect(m_model->index(1, 0)).top() - m_view->visualRect(m_model->index(0, 0)).top(), height);
     const auto click = [&](int row) {
         QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {},
                           m_view->visualRect(m_model->index(row, TrafficModel::SentColumn)).center());
