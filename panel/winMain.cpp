@@ -19,6 +19,7 @@
 #include "traffic/TrafficActions.h"
 #include "traffic/TrafficLog.h"
 #include "traffic/TrafficModel.h"
+#include "traffic/TrafficPreferences.h"
 #include "traffic/TrafficView.h"
 #include "windows/CodeOverlay.h"
 #include "windows/CodesheetSwitch.h"
@@ -149,7 +150,8 @@ void winMain::buildMenu()
                            {"HelpShowcodeoverlay", &winMain::HelpShowcodeoverlay_Action},
                            {"HelpUpdates", &winMain::HelpAbout_Action},
                            {"HelpAbout", &winMain::HelpAbout_Action},
-                           {"EditCopy", &winMain::EditCopy_Action}});
+                           {"EditCopy", &winMain::EditCopy_Action},
+                           {"EditFind", &winMain::EditFind_Action}});
     connect(m_menuBar, &MenuBar1::aboutToUse, this, &winMain::MenuBar1_EnableMenuItems);
 
     m_menuEnabling = std::make_unique<MenuEnabling>(
@@ -164,7 +166,7 @@ void winMain::buildMenu()
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget *, QWidget *now) { m_menuEnabling->applyCopy(now && now == lbComm); });
 
-    m_trafficActions = new TrafficActions(lbComm, m_traffic->rows(),
+    m_trafficActions = new TrafficActions(lbComm,
                                           {[this] { return m_traffic->timeColumnShown(); },
                                            [this](bool shown) { setTrafficTimeColumn(shown); },
                                            [this] { btnClear_Pressed(); }},
@@ -197,6 +199,12 @@ bool winMain::EditCopy_Action()
 {
     if (lbComm->hasFocus())
         m_trafficActions->copySelected();
+    return true;
+}
+
+bool winMain::EditFind_Action()
+{
+    lbComm->showFindBar();
     return true;
 }
 
@@ -536,12 +544,13 @@ void winMain::restoreSettingsPopups()
 void winMain::restoreTrafficSettings()
 {
     // The command line's bound wins over the saved one for this run.
-    qint64 maxRows = m_startOptions.trafficMaxRows.value_or(
-        m_prefs.GetPrefInteger(QStringLiteral("trafficMaxRows"), TrafficStore::kDefaultMaxRows));
-    if (maxRows < 0)
-        maxRows = TrafficStore::kDefaultMaxRows;
-    m_traffic->setMaxRows(maxRows);
+    QStringList notices;
+    m_traffic->setMaxRows(TrafficPreferences::maxRows(m_prefs, m_startOptions.trafficMaxRows, &notices));
     m_traffic->setTimeColumnShown(m_prefs.GetPrefBoolean(QStringLiteral("trafficTimeColumn"), false));
+    lbComm->setZoom(TrafficPreferences::zoom(m_prefs));
+    connect(lbComm, &TrafficView::zoomChanged, this, [this](int zoom) { m_prefs.SetPrefInteger(TrafficPreferences::kZoom, zoom); });
+    for (const QString &text : std::as_const(notices))
+        notice(text);
 }
 
 QString winMain::trafficLogFile() const
@@ -557,7 +566,12 @@ void winMain::startTrafficLog()
                              : m_prefs.GetPrefString(QStringLiteral("trafficLogFile"), QString());
     if (path.isEmpty())
         return;
-    m_trafficLog = std::make_unique<TrafficLog>(path);
+    QStringList notices;
+    m_trafficLog = std::make_unique<TrafficLog>(
+        path, TrafficPreferences::logOptions(m_prefs, m_startOptions.logMaxBytes,
+                                             {m_prefs.prefFilePath(), UserFolders::exchangeFolder()}, &notices));
+    for (const QString &text : std::as_const(notices))
+        notice(text);
     connect(m_trafficLog.get(), &TrafficLog::stopped, this, [this](const QString &text) {
         notice(text);
         // Deleted once the notice's turn is over, not from inside its own signal.

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -37,6 +38,12 @@ public:
     void SetPrefInteger(const QString &key, qint64 value);
     void SetPrefBoolean(const QString &key, bool value);
     void GetPrefWindow(const QString &key, QWidget *window);
+    // The value under a key as the file held it, of whatever kind; nothing
+    // when the key is missing or the store is not open. Asks nothing, shows nothing.
+    std::optional<PrefValue> StoredPrefValue(const QString &key) const;
+    // Stores an integer whatever kind the key held: a setting that found its
+    // value unusable writes its default back.
+    void ReplacePrefInteger(const QString &key, qint64 value);
     void SetPrefWindow(const QString &key, QWidget *window);
     void WritePrefFile();
 

@@ -32,9 +32,7 @@ void TrafficAccessible::install()
     Q_UNUSED(installed);
 }
 
-TrafficAccessible::TrafficAccessible(TrafficView *view) : QAccessibleWidget(view, QAccessible::Table)
-{
-}
+TrafficAccessible::TrafficAccessible(TrafficView *view) : QAccessibleWidget(view, QAccessible::Table) {}
 
 TrafficAccessible::~TrafficAccessible()
 {

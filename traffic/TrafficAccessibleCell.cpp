@@ -11,8 +11,7 @@
 
 TrafficAccessibleCell::TrafficAccessibleCell(TrafficView *view, int row, int column)
     : m_view(view), m_row(row), m_column(column)
-{
-}
+{}
 
 bool TrafficAccessibleCell::isValid() const
 {

@@ -19,8 +19,7 @@
 #include <QProgressDialog>
 #include <QStandardPaths>
 
-TrafficActions::TrafficActions(QAbstractItemView *view, const TrafficRows &rows, Callbacks callbacks,
-                               QObject *parent)
+TrafficActions::TrafficActions(QAbstractItemView *view, const TrafficRows &rows, Callbacks callbacks, QObject *parent)
     : QObject(parent), m_view(view), m_rows(rows), m_callbacks(std::move(callbacks)),
       m_lastFolder(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
 {
@@ -175,12 +174,12 @@ void TrafficActions::saveAs()
 {
     if (isBusy())
         return;
-    const QString suggested = QDir(m_lastFolder).filePath(
-        QStringLiteral("traffic-%1.log").arg(QDateTime::currentDateTime().toString(u"yyyyMMdd-HHmmss")));
+    const QString suggested =
+        QDir(m_lastFolder)
+            .filePath(QStringLiteral("traffic-%1.log").arg(QDateTime::currentDateTime().toString(u"yyyyMMdd-HHmmss")));
     const QString path = QFileDialog::getSaveFileName(
         m_view->window(), filtered() ? QStringLiteral("Save shown rows as") : QStringLiteral("Save traffic as"),
-        suggested,
-                                                      QStringLiteral("Traffic logs (*.log);;All files (*)"));
+        suggested, QStringLiteral("Traffic logs (*.log);;All files (*)"));
     if (path.isEmpty())
         return;
     m_lastFolder = QFileInfo(path).absolutePath();
@@ -209,10 +208,10 @@ void TrafficActions::startJob(const QString &path)
     m_job->start();
 
     // Shown only once the job has taken longer than a second.
-    m_progress = new QProgressDialog(path.isEmpty() ? QStringLiteral("Copying the traffic...")
-                                                    : QStringLiteral("Saving the traffic to %1...")
-                                                          .arg(QDir::toNativeSeparators(path)),
-                                     QStringLiteral("Cancel"), 0, 1000, m_view->window());
+    m_progress = new QProgressDialog(
+        path.isEmpty() ? QStringLiteral("Copying the traffic...")
+                       : QStringLiteral("Saving the traffic to %1...").arg(QDir::toNativeSeparators(path)),
+        QStringLiteral("Cancel"), 0, 1000, m_view->window());
     m_progress->setWindowModality(Qt::WindowModal);
     m_progress->setMinimumDuration(kProgressAfterMs);
     m_progress->setAutoClose(false);
@@ -254,12 +253,12 @@ void TrafficActions::jobFinished(bool ok, const QString &error)
         emit saved(job->path(), ok ? QString() : error);
     if (ok)
         return;
-    auto *box = new QMessageBox(QMessageBox::Warning,
-                                copying ? QStringLiteral("Copy all") : QStringLiteral("Save traffic as"),
-                                copying ? QStringLiteral("The traffic could not be copied: %1").arg(error)
-                                        : QStringLiteral("The traffic could not be saved to %1: %2")
-                                              .arg(QDir::toNativeSeparators(job->path()), error),
-                                QMessageBox::Ok, m_view->window());
+    auto *box =
+        new QMessageBox(QMessageBox::Warning, copying ? QStringLiteral("Copy all") : QStringLiteral("Save traffic as"),
+                        copying ? QStringLiteral("The traffic could not be copied: %1").arg(error)
+                                : QStringLiteral("The traffic could not be saved to %1: %2")
+                                      .arg(QDir::toNativeSeparators(job->path()), error),
+                        QMessageBox::Ok, m_view->window());
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }

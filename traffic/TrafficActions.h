@@ -35,14 +35,14 @@ public:
     static constexpr qint64 kCopyAllLimit = 1'000'000;
     static constexpr int kProgressAfterMs = 1000;
 
-    struct Callbacks {
+    struct Callbacks
+    {
         std::function<bool()> timeColumnShown;
         std::function<void(bool)> showTimeColumn;
         std::function<void()> clear;
     };
 
-    TrafficActions(QAbstractItemView *view, const TrafficRows &rows, Callbacks callbacks,
-                   QObject *parent = nullptr);
+    TrafficActions(QAbstractItemView *view, const TrafficRows &rows, Callbacks callbacks, QObject *parent = nullptr);
     // On the traffic list: its rows as shown.
     TrafficActions(TrafficView *view, Callbacks callbacks, QObject *parent = nullptr);
     ~TrafficActions() override;

@@ -7,8 +7,8 @@ TrafficMatch::TrafficMatch(const TrafficFilter &filter, const TrafficTerm &term)
         m_restricted = true;
         for (int d = 0; d < 4; ++d) {
             for (int l = 0; l < 4; ++l) {
-                m_kinds[d * 4 + l] = (!filter.direction || int(*filter.direction) == d) &&
-                                     (!filter.link || int(*filter.link) == l);
+                m_kinds[d * 4 + l] =
+                    (!filter.direction || int(*filter.direction) == d) && (!filter.link || int(*filter.link) == l);
             }
         }
     }

@@ -52,10 +52,7 @@ public:
     bool admits(const TrafficRow &row) const { return admits(row.direction, row.link, row.text); }
 
 private:
-    static int index(TrafficRow::Direction direction, TrafficRow::Link link)
-    {
-        return int(direction) * 4 + int(link);
-    }
+    static int index(TrafficRow::Direction direction, TrafficRow::Link link) { return int(direction) * 4 + int(link); }
     bool termsMatchSingle(char16_t unit, bool notice) const
     {
         return (m_terms[0].isEmpty() || m_terms[0].matchesSingle(unit, notice)) &&

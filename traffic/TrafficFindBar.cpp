@@ -33,8 +33,8 @@ TrafficFindBar::TrafficFindBar(QWidget *parent)
       m_next(button(this, "trafficFindNext", QStringLiteral("\u25BC"), QStringLiteral("Next row that holds it (F3)"),
                     false)),
       m_case(button(this, "trafficFindCase", QStringLiteral("Aa"), QStringLiteral("Match case"), true)),
-      m_only(button(this, "trafficFindOnly", QStringLiteral("Only"),
-                    QStringLiteral("Show only the rows that hold it"), true)),
+      m_only(button(this, "trafficFindOnly", QStringLiteral("Only"), QStringLiteral("Show only the rows that hold it"),
+                    true)),
       m_close(button(this, "trafficFindClose", QStringLiteral("\u2715"), QStringLiteral("Close the find bar (Escape)"),
                      false))
 {

@@ -146,7 +146,8 @@ void TrafficModel::dropOldRows()
         endInsertRows();
     }
     const qint64 firstKept = m_store.firstSerial() + m_store.rowsOverBound();
-    const qint64 gone = m_index ? m_index->lowerBound(firstKept, m_store.firstSerial()) : firstKept - m_store.firstSerial();
+    const qint64 gone =
+        m_index ? m_index->lowerBound(firstKept, m_store.firstSerial()) : firstKept - m_store.firstSerial();
     if (gone > 0)
         beginRemoveRows({}, noticeRows(), noticeRows() + int(gone) - 1);
     m_store.dropOldestChunks();
@@ -390,8 +391,8 @@ QVariant TrafficModel::data(const QModelIndex &index, int role) const
     if (role == Qt::ToolTipRole) {
         // Asked for only where the pointer rests: the whole rows are read.
         const TrafficRow row = rowAt(index.row());
-        const bool hex = row.direction != Direction::Notice && serialOfRow(index.row()) >= 0 &&
-                         serialOfRow(index.row()) < m_hexEnd;
+        const bool hex =
+            row.direction != Direction::Notice && serialOfRow(index.row()) >= 0 && serialOfRow(index.row()) < m_hexEnd;
         if (index.row() == 0)
             return TrafficTooltip::toolTip(row, nullptr, hex);
         const TrafficRow previous = rowAt(index.row() - 1);

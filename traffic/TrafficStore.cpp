@@ -39,8 +39,7 @@ struct TrafficStore::Chunk
     explicit Chunk(int capacity, qint64 time)
         : baseTime(time), rows(new Packed[size_t(capacity)]),
           asideBlocks(new std::unique_ptr<Aside[]>[size_t((capacity + kAsideBlock - 1) / kAsideBlock)])
-    {
-    }
+    {}
     const Aside &aside(int i) const { return asideBlocks[size_t(i / kAsideBlock)][size_t(i % kAsideBlock)]; }
     Aside &addAside()
     {
@@ -340,8 +339,7 @@ namespace {
 
 // Whether a stored row passes; the common rows are decided from their kind
 // and their one character, without a string.
-template <class Chunk, class Packed>
-bool passes(const Chunk &chunk, const Packed &packed, const TrafficMatch &match)
+template <class Chunk, class Packed> bool passes(const Chunk &chunk, const Packed &packed, const TrafficMatch &match)
 {
     const TrafficRow::Direction direction = directionOf(packed.kind);
     const TrafficRow::Link link = linkOf(packed.kind);

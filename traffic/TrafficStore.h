@@ -163,7 +163,6 @@ public:
     Snapshot snapshot(qint64 end) const;
 
 private:
-
     const Packed &packedAt(qint64 serial, const Chunk **chunk) const;
     void store(qint64 time, quint8 kind, const QString &text, const QByteArray *keptBytes);
     Chunk &chunkForAppend(qint64 time);

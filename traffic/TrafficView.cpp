@@ -13,8 +13,8 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLocale>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -48,7 +48,8 @@ QString counted(qint64 count)
 } // namespace
 
 TrafficView::TrafficView(QWidget *parent)
-    : QAbstractItemView(parent), m_header(new QHeaderView(Qt::Horizontal, this)), m_scrollBar(new TrafficScrollBar(this))
+    : QAbstractItemView(parent), m_header(new QHeaderView(Qt::Horizontal, this)),
+      m_scrollBar(new TrafficScrollBar(this))
 {
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -134,9 +135,8 @@ void TrafficView::setModel(QAbstractItemModel *model)
         m_find = new TrafficFind(*m_model, this);
         connect(m_find, &TrafficFind::found, this, &TrafficView::found);
         connect(m_find, &TrafficFind::notFound, this, [this] { m_findBar->setStatus(QStringLiteral("not found")); });
-        connect(m_find, &TrafficFind::progressed, this, [this](int percent) {
-            m_findBar->setStatus(QStringLiteral("searching\u2026 %1 %").arg(percent));
-        });
+        connect(m_find, &TrafficFind::progressed, this,
+                [this](int percent) { m_findBar->setStatus(QStringLiteral("searching\u2026 %1 %").arg(percent)); });
     }
     updateGeometries();
 }
@@ -372,7 +372,6 @@ void TrafficView::rowsAboutToBeRemoved(const QModelIndex &parent, int start, int
     m_scrollBarBehind = true;
     requestFrame();
 }
-
 
 void TrafficView::dataChanged(const QModelIndex &, const QModelIndex &, const QList<int> &)
 {
@@ -703,7 +702,7 @@ void TrafficView::found(int row, bool wrapped)
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     if (row < m_top || row >= m_top + fullRows())
         scrollTo(index, PositionAtCenter);
-    m_findBar->setStatus(!wrapped          ? QString()
+    m_findBar->setStatus(!wrapped        ? QString()
                          : m_findForward ? QStringLiteral("from the top")
                                          : QStringLiteral("from the bottom"));
 }
@@ -738,7 +737,7 @@ QString TrafficView::filterText(const TrafficFilter &filter, const TrafficTerm &
 {
     using D = TrafficRow::Direction;
     using L = TrafficRow::Link;
-    QString what = !filter.direction                 ? QStringLiteral("rows")
+    QString what = !filter.direction                  ? QStringLiteral("rows")
                    : *filter.direction == D::Received ? QStringLiteral("received rows")
                    : *filter.direction == D::Sent     ? QStringLiteral("sent rows")
                                                       : QStringLiteral("notices");
@@ -921,8 +920,9 @@ void TrafficView::paintEvent(QPaintEvent *event)
     const QRect area = event->rect();
     const int first = m_top + std::max(0, area.top() / m_rowHeight);
     const int last = std::min(rows() - 1, m_top + area.bottom() / m_rowHeight);
-    const QPalette::ColorGroup group =
-        !isEnabled() ? QPalette::Disabled : isActiveWindow() ? QPalette::Active : QPalette::Inactive;
+    const QPalette::ColorGroup group = !isEnabled()       ? QPalette::Disabled
+                                       : isActiveWindow() ? QPalette::Active
+                                                          : QPalette::Inactive;
     const QPalette colours = palette();
     const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
     QFont italic = font();

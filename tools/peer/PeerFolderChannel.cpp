@@ -97,14 +97,25 @@ void PeerFolderChannel::writeOutgoing()
         return;
     // QSaveFile writes beside "toQMX" and renames the finished file into place.
     QSaveFile file(m_folder.filePath(kToPanel));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+    if (!file.open(QIODevice::WriteOnly))
         return;
-    for (const QByteArray &message : std::as_const(m_outgoing)) {
-        file.write(message);
-        file.write("\n");
+    // One write of at most kMaxFileBytes (a longer message alone); the rest waits for the next file.
+    QByteArray bytes;
+    qsizetype taken = 0;
+    while (taken < m_outgoing.size() &&
+           (taken == 0 || bytes.size() + m_outgoing[taken].size() + 1 <= kMaxFileBytes)) {
+        bytes += m_outgoing[taken++];
+        bytes += '\n';
     }
-    if (file.commit()) {
-        m_outgoing.clear();
+    if (file.write(bytes) == bytes.size() && file.commit()) {
+        m_outgoing.remove(0, taken);
         m_fileWaiting = true;
     }
+}
+
+void PeerFolderChannel::withdraw()
+{
+    m_outgoing.clear();
+    if (m_fileWaiting && QFile::remove(m_folder.filePath(kToPanel)))
+        m_fileWaiting = false;
 }
