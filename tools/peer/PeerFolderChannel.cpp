@@ -97,7 +97,7 @@ void PeerFolderChannel::writeOutgoing()
         return;
     // QSaveFile writes beside "toQMX" and renames the finished file into place.
     QSaveFile file(m_folder.filePath(kToPanel));
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
         return;
     // One write of at most kMaxFileBytes (a longer message alone); the rest waits for the next file.
     QByteArray bytes;
