@@ -104,6 +104,8 @@ TrafficView::TrafficView(QWidget *parent)
     m_filterLine->hide();
 
     TrafficAccessible::install();
+    // The desktop's font changes: the list follows it.
+    connect(qGuiApp, &QGuiApplication::fontChanged, this, &TrafficView::applyFont);
     applyFont();
 }
 
@@ -126,6 +128,12 @@ void TrafficView::setModel(QAbstractItemModel *model)
     m_header->setModel(m_model);
     m_top = 0;
     if (m_model) {
+        // A model that goes first leaves the view empty, not holding it.
+        connect(m_model, &QObject::destroyed, this, [this] {
+            m_model = nullptr;
+            delete m_find;
+            m_find = nullptr;
+        });
         connect(m_model, &QAbstractItemModel::columnsInserted, this, &TrafficView::timeColumnInserted);
         connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, &TrafficView::modelAboutToBeReset);
         connect(m_model, &QAbstractItemModel::modelReset, this, &TrafficView::modelWasReset);
@@ -340,12 +348,21 @@ void TrafficView::verticalScrollbarValueChanged(int)
 
 void TrafficView::rowsInserted(const QModelIndex &, int start, int end)
 {
+    const int count = end - start + 1;
+    if (end < rows() - 1) {
+        // Above the newest rows (the notice of dropped rows): the rows in sight stay.
+        if (!m_following && start <= m_top)
+            m_top += count;
+        m_scrollBarBehind = true;
+        requestFrame();
+        return;
+    }
     if (m_following) {
         scrollToNewest();
         return;
     }
     // Once per insertion, not per row: the count, and the bar a few times a second.
-    m_newRows += end - start + 1;
+    m_newRows += count;
     if (!m_newRowsShown.isActive()) {
         showNewRows();
         m_newRowsShown.start();
@@ -565,9 +582,10 @@ void TrafficView::changeEvent(QEvent *event)
 {
     QAbstractItemView::changeEvent(event);
     // The panel gives its controls its own fixed font; the list keeps the desktop's.
-    if ((event->type() == QEvent::FontChange || event->type() == QEvent::ApplicationFontChange) && !m_applyingFont)
+    if (event->type() == QEvent::FontChange && !m_applyingFont)
         applyFont();
 }
+
 
 void TrafficView::keyPressEvent(QKeyEvent *event)
 {

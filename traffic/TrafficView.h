@@ -78,6 +78,9 @@ public:
     int rowHeight() const { return m_rowHeight; }
     void scrollToNewest();
 
+    // Rows came or changed that the next frame paints.
+    bool isFramePending() const { return m_framePending || m_scrollBarBehind; }
+
     // Whether the list follows the newest row, and the rows that came since it stopped.
     bool isFollowing() const { return m_following; }
     qint64 newRows() const { return m_newRows; }
