@@ -79,7 +79,8 @@ const Expected kExpected[] = {
     {"stConnected1111", {408, 515, 66, 20}, "Stopbits", "", 11, false},
     {"btnClear", {20, 542, 60, 20}, "Clear", "Delete all info from listbox", 11, false},
     {"btnAsciiHex", {20, 573, 60, 22}, "ASCII", "Toggles ASCII / HEX view", 11, false},
-    {"lbComm", {108, 542, 355, 203}, "", "", 11, false},
+    // The traffic list's text follows the desktop's font size (and its zoom).
+    {"lbComm", {108, 542, 355, 203}, "", "", 0, false},
     {"stVersioninfo", {16, 732, 92, 20}, "QMX v2.0", "", 11, false},
 };
 
