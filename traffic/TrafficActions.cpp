@@ -92,7 +92,7 @@ void TrafficActions::addShowMenu(QMenu *menu)
 {
     using D = TrafficRow::Direction;
     using L = TrafficRow::Link;
-    QMenu *show = menu->addMenu(QStringLiteral("Show"));
+    QMenu *show = menu->addMenu(QStringLiteral("Sho&w"));
     show->menuAction()->setObjectName(QStringLiteral("trafficShow"));
     const TrafficFilter filter = m_model->filter();
     TrafficModel *model = m_model;
@@ -108,28 +108,28 @@ void TrafficActions::addShowMenu(QMenu *menu)
         });
         return action;
     };
-    item("trafficShowAll", QStringLiteral("All rows"), !filter.isOn(),
+    item("trafficShowAll", QStringLiteral("&All rows"), !filter.isOn(),
          [](TrafficFilter &wanted, bool) { wanted = TrafficFilter(); });
     show->addSeparator();
     // A second click on a chosen kind shows every kind again.
     const auto direction = [](D d) {
         return [d](TrafficFilter &wanted, bool on) { wanted.direction = on ? std::optional<D>(d) : std::nullopt; };
     };
-    item("trafficShowReceived", QStringLiteral("Received only"), filter.direction == D::Received,
+    item("trafficShowReceived", QStringLiteral("&Received only"), filter.direction == D::Received,
          direction(D::Received));
-    item("trafficShowSent", QStringLiteral("Sent only"), filter.direction == D::Sent, direction(D::Sent));
-    item("trafficShowNotices", QStringLiteral("Notices only"), filter.direction == D::Notice, direction(D::Notice));
+    item("trafficShowSent", QStringLiteral("&Sent only"), filter.direction == D::Sent, direction(D::Sent));
+    item("trafficShowNotices", QStringLiteral("&Notices only"), filter.direction == D::Notice, direction(D::Notice));
     show->addSeparator();
     const auto link = [](L l) {
         return [l](TrafficFilter &wanted, bool on) { wanted.link = on ? std::optional<L>(l) : std::nullopt; };
     };
-    item("trafficShowLocal", QStringLiteral("Local link only"), filter.link == L::Local, link(L::Local));
-    item("trafficShowSerial", QStringLiteral("Serial link only"), filter.link == L::Serial, link(L::Serial));
-    item("trafficShowPanel", QStringLiteral("The panel itself only"), filter.link == L::Panel, link(L::Panel));
+    item("trafficShowLocal", QStringLiteral("&Local link only"), filter.link == L::Local, link(L::Local));
+    item("trafficShowSerial", QStringLiteral("S&erial link only"), filter.link == L::Serial, link(L::Serial));
+    item("trafficShowPanel", QStringLiteral("The &panel itself only"), filter.link == L::Panel, link(L::Panel));
     show->addSeparator();
     auto *view = qobject_cast<TrafficView *>(m_view);
     const TrafficTerm term = view ? view->findTerm() : TrafficTerm();
-    QAction *matching = item("trafficShowMatching", QStringLiteral("Rows that hold the find term only"),
+    QAction *matching = item("trafficShowMatching", QStringLiteral("Rows that hold the find &term only"),
                              filter.matchingTerm, [view](TrafficFilter &wanted, bool on) {
                                  wanted.matchingTerm = on;
                                  if (on && view)
