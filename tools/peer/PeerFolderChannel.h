@@ -46,7 +46,7 @@ public:
 
     // Messages not yet written: they wait for the panel to take up the last
     // "toQMX", or for the event loop.
-    const QByteArrayList &waiting() const { return m_outgoing; }
+    QByteArrayList waiting() const;
 
     // The lines of an exchange file: they end at CR, LF or CR LF; a line end
     // at the very end adds no empty line.
@@ -59,6 +59,8 @@ private:
 
     QDir m_folder;
     QTimer m_timer;
-    QByteArrayList m_outgoing;
+    // The lines not yet written, each with its line end: a flood of a million
+    // messages is one buffer, not a million.
+    QByteArray m_outgoing;
     bool m_fileWaiting = false; // the "toQMX" written last is still there
 };
