@@ -3,6 +3,7 @@
 
 #include <QtGlobal>
 
+#include <cstdlib>
 #include <deque>
 #include <memory>
 
@@ -19,7 +20,15 @@ class TrafficFilterIndex
 public:
     static constexpr int kBlockEntries = 1 << 16;
 
-    void append(qint64 serial);
+    // Filling the index reads tens of millions of rows: the block being
+    // filled is at hand, a new one is made only when it is full.
+    void append(qint64 serial)
+    {
+        if (m_tail == m_tailEnd)
+            extend();
+        *m_tail++ = quint32(serial);
+        ++m_end;
+    }
     qint64 size() const { return m_end - m_begin; }
     bool isEmpty() const { return m_end == m_begin; }
     // The serial of entry i (0 is the oldest), given the oldest serial the list holds.
@@ -37,8 +46,25 @@ public:
     // Bytes held, for the memory bound's check.
     qint64 bytes() const { return qint64(m_blocks.size()) * kBlockEntries * qint64(sizeof(quint32)); }
 
+    TrafficFilterIndex() = default;
+    TrafficFilterIndex(TrafficFilterIndex &&other) noexcept;
+    TrafficFilterIndex &operator=(TrafficFilterIndex &&other) noexcept;
+
 private:
-    std::deque<std::unique_ptr<quint32[]>> m_blocks;
+    // Makes room at the end: the next pages of the last block, or a new block.
+    void extend();
+
+    static constexpr size_t kBlockBytes = kBlockEntries * sizeof(quint32);
+    struct Free
+    {
+        void operator()(quint32 *block) const;
+    };
+    using Block = std::unique_ptr<quint32[], Free>;
+    std::deque<Block> m_blocks;
+    // The free part of the last block that is ready to be written.
+    quint32 *m_tail = nullptr;
+    quint32 *m_tailEnd = nullptr;
+    quint32 *m_blockEnd = nullptr;
     // Entries m_begin to m_end of the blocks are in use.
     qint64 m_begin = 0;
     qint64 m_end = 0;
