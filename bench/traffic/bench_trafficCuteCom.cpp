@@ -169,7 +169,7 @@ private:
                 sleepMs(500);
                 continue;
             }
-            QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), window});
+            QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), window});
             sleepMs(300);
             // Inside the list (at 108,542 on the panel, under the menu bar).
             QProcess::execute(QStringLiteral("xdotool"),
@@ -187,7 +187,7 @@ private:
         std::fprintf(stderr, "the filter could not be switched on in the program's list\n");
         return false;
     }
-    // The filter's line, light grey, at the left of the list's bottom.
+    // The filter's line, light grey, at the list's bottom, right of its words.
     static bool filterLineShown(const QString &window)
     {
         QProcess shot;
@@ -196,7 +196,7 @@ private:
         const QImage image = QImage::fromData(shot.readAllStandardOutput(), "PNG");
         int run = 0;
         for (int y = 560; y < image.height(); ++y) {
-            run = image.pixel(115, y) == QColor(0xF7, 0xF7, 0xF7).rgb() ? run + 1 : 0;
+            run = image.pixel(330, y) == QColor(0xF7, 0xF7, 0xF7).rgb() ? run + 1 : 0;
             if (run >= 8)
                 return true;
         }
