@@ -44,7 +44,6 @@ TrafficFindBar::TrafficFindBar(QWidget *parent)
     m_term->setObjectName(QStringLiteral("trafficFindTerm"));
     m_term->setPlaceholderText(QStringLiteral("Find"));
     m_term->setAccessibleName(QStringLiteral("Find in the traffic"));
-    m_term->setClearButtonEnabled(false);
     m_term->installEventFilter(this);
     m_status->setObjectName(QStringLiteral("trafficFindStatus"));
     m_status->setForegroundRole(QPalette::PlaceholderText);

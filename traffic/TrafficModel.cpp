@@ -254,9 +254,9 @@ void TrafficModel::filterRead()
     m_match = match;
     m_indexDropped = 0;
     m_noticeShown = m_store.droppedRows() > 0 && noticeAdmitted();
-    // The rows shown under this filter never take serials a save may hold of the last one.
-    m_shownSerialOffset = 0;
-    m_shownSerialOffset = shownEnd - m_shownRows.firstSerial();
+    // The rows shown under this filter never take serials a save may hold of
+    // the last one: they follow on from its end.
+    m_shownSerialOffset = shownEnd - (m_index ? 0 : m_store.firstSerial());
     endResetModel();
     emit filterChanged();
 }

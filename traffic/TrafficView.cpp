@@ -702,7 +702,7 @@ void TrafficView::find(bool forward, bool fromCurrent)
         return;
     }
     int from = currentIndex().isValid() ? currentIndex().row() : -1;
-    bool including = !fromCurrent ? false : true;
+    bool including = fromCurrent;
     if (from < 0) {
         // Nothing selected: from the rows in sight.
         from = forward ? m_top : std::min(rows() - 1, m_top + fullRows() - 1);
