@@ -548,7 +548,8 @@ void winMain::restoreTrafficSettings()
     m_traffic->setMaxRows(TrafficPreferences::maxRows(m_prefs, m_startOptions.trafficMaxRows, &notices));
     m_traffic->setTimeColumnShown(m_prefs.GetPrefBoolean(QStringLiteral("trafficTimeColumn"), false));
     lbComm->setZoom(TrafficPreferences::zoom(m_prefs));
-    connect(lbComm, &TrafficView::zoomChanged, this, [this](int zoom) { m_prefs.SetPrefInteger(TrafficPreferences::kZoom, zoom); });
+    connect(lbComm, &TrafficView::zoomChanged, this,
+            [this](int zoom) { m_prefs.SetPrefInteger(TrafficPreferences::kZoom, zoom); });
     for (const QString &text : std::as_const(notices))
         notice(text);
 }
