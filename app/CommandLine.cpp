@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -54,6 +55,11 @@ CommandLine::CommandLine(const QStringList &arguments)
     m_parser.addOption({QStringLiteral("log"),
                         QStringLiteral("Write every row of the traffic list to <file> as it is listed."),
                         QStringLiteral("file")});
+    m_parser.addOption({QStringLiteral("log-max-bytes"),
+                        QStringLiteral("Start a new log file once the log holds <n> bytes (the old one becomes "
+                                       "FILE.1, and so on); 0 for no bound. Default: the preference "
+                                       "\"trafficLogMaxBytes\" (1 GiB)."),
+                        QStringLiteral("n")});
     m_parser.addOption({QStringLiteral("traffic-max-rows"),
                         QStringLiteral("Keep only the newest <n> rows in the traffic list; 0 keeps them all. "
                                        "Default: the preference \"trafficMaxRows\" (50,000,000)."),
@@ -76,10 +82,10 @@ CommandLine::CommandLine(const QStringList &arguments)
     } else if (m_parser.isSet(QStringLiteral("log")) && m_parser.value(QStringLiteral("log")).isEmpty()) {
         m_outcome = Outcome::Error;
         m_error = QStringLiteral("--log needs the name of a file.");
-    } else if (!readTrafficMaxRows()) {
+    } else if (!readWholeNumber(QStringLiteral("traffic-max-rows"), QStringLiteral("rows"),
+                                m_options.trafficMaxRows) ||
+               !readWholeNumber(QStringLiteral("log-max-bytes"), QStringLiteral("bytes"), m_options.logMaxBytes)) {
         m_outcome = Outcome::Error;
-        m_error = QStringLiteral("--traffic-max-rows needs a whole number of rows, 0 or more, not '%1'.")
-                      .arg(m_parser.value(QStringLiteral("traffic-max-rows")));
     } else {
         m_options.logFile = m_parser.value(QStringLiteral("log"));
     }
@@ -96,19 +102,27 @@ void CommandLine::addQtOptions()
     }
 }
 
-bool CommandLine::readTrafficMaxRows()
+bool CommandLine::readWholeNumber(const QString &name, const QString &what, std::optional<qint64> &value)
 {
-    const QString name = QStringLiteral("traffic-max-rows");
     if (!m_parser.isSet(name))
         return true;
-    // Digits only: no sign, no spaces, no exponent; too many digits fail the conversion.
+    // Digits only: no sign, no spaces, no exponent.
     static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
     const QString text = m_parser.value(name);
+    if (!digits.match(text).hasMatch()) {
+        m_error = QStringLiteral("--%1 needs a whole number of %2, 0 or more, not '%3'.").arg(name, what, text);
+        return false;
+    }
     bool ok = false;
-    const qint64 rows = digits.match(text).hasMatch() ? text.toLongLong(&ok) : -1;
-    if (ok)
-        m_options.trafficMaxRows = rows;
-    return ok;
+    const qint64 number = text.toLongLong(&ok);
+    if (!ok) {
+        m_error = QStringLiteral("--%1: %2 is too large; the largest is %3.")
+                      .arg(name, text)
+                      .arg(std::numeric_limits<qint64>::max());
+        return false;
+    }
+    value = number;
+    return true;
 }
 
 QStringList CommandLine::arguments(int argc, char **argv)

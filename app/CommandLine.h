@@ -39,7 +39,8 @@ public:
 
 private:
     void addQtOptions();
-    bool readTrafficMaxRows();
+    // A whole number of 0 or more given with the option; false with m_error set.
+    bool readWholeNumber(const QString &name, const QString &what, std::optional<qint64> &value);
 
     QCommandLineParser m_parser;
     QString m_program;

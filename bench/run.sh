@@ -33,6 +33,11 @@ run_x11 traffic/bench_trafficCuteCom
 # The same with a line end every 16 bytes, so that CuteCom's view holds lines,
 # not one ever longer line: the fair comparison.
 TRAFFIC_BENCH_PATTERN=$'qh[]7654li8Zz\xB3\x81\n' run_x11 traffic/bench_trafficCuteCom
+# The same with a filter on in the program's list (Show > Received only).
+TRAFFIC_BENCH_PATTERN=$'qh[]7654li8Zz\xB3\x81\n' run_x11 traffic/bench_trafficCuteCom --filter
+# Find and filter over 50,000,000 rows while rows stream, the window painting.
+run_x11 find/bench_trafficFind
+run_x11 filter/bench_trafficFilter
 run trafficlog/bench_trafficlog
 run_x11 startup/bench_startup
 # The same on Qt's offscreen platform, where nothing reaches a screen.
@@ -44,4 +49,6 @@ for b in build-bench/bench/local/bench_* build-bench/bench/serial/bench_*; do
 done
 # The window painting on a real (virtual) X server.
 run local/bench_localLargeFile --x11-openbox
+# marquelle-peer --replay at full speed to the whole program, the window painting.
+run replay/bench_replay --x11-openbox
 exit $status

@@ -7,6 +7,7 @@
 #include "link/SerialQtDevice.h"
 #include "link/SerialSystemDeviceList.h"
 #include "traffic/TrafficModel.h"
+#include "traffic/TrafficPreferences.h"
 
 PanelCore::PanelCore(QObject *parent)
     : PanelCore(std::make_unique<SerialQtDevice>(), std::make_unique<SerialSystemDeviceList>(), parent)
@@ -41,10 +42,23 @@ void PanelCore::setStatus(const LinkStatus &status)
 void PanelCore::open(const QString &applicationDataFolder, const QString &lockFolder)
 {
     m_settings.open();
+    // A preference found unusable is replaced by its default and named in a notice row.
+    QStringList notices;
+    XMLPreferences &prefs = m_settings.preferences();
+    const StartOptions &options = m_settings.startOptions();
     TrafficModel *model = m_traffic.model();
-    model->setMaxRows(m_settings.trafficMaxRows());
+    model->setMaxRows(TrafficPreferences::maxRows(prefs, options.trafficMaxRows, &notices));
     model->setTimeColumnShown(m_settings.trafficTimeColumn());
-    m_traffic.startLog(m_settings.trafficLogFile());
+    const QString log = m_settings.trafficLogFile();
+    if (!log.isEmpty()) {
+        // Never into the preferences file or the shared folder: the log would destroy them.
+        const QString folder = UserFolders::exchangeFolder(
+            applicationDataFolder.isEmpty() ? UserFolders::applicationData() : applicationDataFolder);
+        m_traffic.startLog(log, TrafficPreferences::logOptions(prefs, options.logMaxBytes,
+                                                                 {prefs.prefFilePath(), folder}, &notices));
+    }
+    for (const QString &text : std::as_const(notices))
+        m_traffic.notice(text);
     m_ports->start();
     m_router->openLocal(applicationDataFolder.isEmpty() ? UserFolders::applicationData() : applicationDataFolder,
                         lockFolder);

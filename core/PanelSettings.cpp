@@ -2,7 +2,6 @@
 #include "core/PanelSettings.h"
 
 #include "link/LinkProtocol.h"
-#include "traffic/TrafficStore.h"
 
 int PanelSettings::serialRow(const QString &key, int current, int rows)
 {
@@ -26,13 +25,6 @@ void PanelSettings::setPort(int row, const QString &name)
 {
     m_prefs.SetPrefInteger(QStringLiteral("pumPoort"), row);
     m_prefs.SetPrefString(QStringLiteral("serialConnectionName"), name);
-}
-
-qint64 PanelSettings::trafficMaxRows()
-{
-    const qint64 rows = m_options.trafficMaxRows.value_or(
-        m_prefs.GetPrefInteger(QStringLiteral("trafficMaxRows"), TrafficStore::kDefaultMaxRows));
-    return rows < 0 ? TrafficStore::kDefaultMaxRows : rows;
 }
 
 bool PanelSettings::trafficTimeColumn()

@@ -34,8 +34,6 @@ public:
     // "pumPoort" and "serialConnectionName": the port chosen at the closing.
     void setPort(int row, const QString &name);
 
-    // The traffic list's bound: the command line's, else "trafficMaxRows".
-    qint64 trafficMaxRows();
     bool trafficTimeColumn();
     void setTrafficTimeColumn(bool shown);
     // The log: the command line's file for this run, else "trafficLogFile".

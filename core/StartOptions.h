@@ -12,4 +12,6 @@ struct StartOptions
     QString logFile;
     // --traffic-max-rows N: the traffic list keeps the newest N rows (0: no bound).
     std::optional<qint64> trafficMaxRows;
+    // --log-max-bytes N: the log starts a new file past N bytes (0: no bound).
+    std::optional<qint64> logMaxBytes;
 };

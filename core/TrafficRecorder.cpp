@@ -43,11 +43,11 @@ void TrafficRecorder::clear()
     m_model->clear();
 }
 
-void TrafficRecorder::startLog(const QString &path)
+void TrafficRecorder::startLog(const QString &path, const TrafficLogWriter::Options &options)
 {
     if (path.isEmpty())
         return;
-    m_log = std::make_unique<TrafficLog>(path);
+    m_log = std::make_unique<TrafficLog>(path, options);
     connect(m_log.get(), &TrafficLog::stopped, this, [this](const QString &text) {
         notice(text);
         // Deleted once the notice's turn is over, not from inside its own signal.

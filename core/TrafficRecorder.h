@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "traffic/TrafficLogWriter.h"
 #include "traffic/TrafficRow.h"
 
 #include <QByteArray>
@@ -38,7 +39,7 @@ public:
 
     // Every row from now on goes to the file too; a log that stops says why
     // in a notice row. An empty path logs nothing.
-    void startLog(const QString &path);
+    void startLog(const QString &path, const TrafficLogWriter::Options &options = {});
     QString logFile() const;
     // The closing: rows of this turn are announced now, and the log gets
     // every row before the program ends.

@@ -17,6 +17,8 @@
 #include "panel/SerialPopups.h"
 #include "traffic/TrafficActions.h"
 #include "traffic/TrafficModel.h"
+#include "traffic/TrafficPreferences.h"
+#include "traffic/TrafficPreferences.h"
 #include "traffic/TrafficView.h"
 #include "widgets/PanelCanvas.h"
 #include "windows/CodesheetSwitch.h"
@@ -125,7 +127,8 @@ void winMain::buildMenu()
                            {"HelpShowcodeoverlay", &winMain::HelpShowcodeoverlay_Action},
                            {"HelpUpdates", &winMain::HelpAbout_Action},
                            {"HelpAbout", &winMain::HelpAbout_Action},
-                           {"EditCopy", &winMain::EditCopy_Action}});
+                           {"EditCopy", &winMain::EditCopy_Action},
+                           {"EditFind", &winMain::EditFind_Action}});
     connect(m_menuBar, &MenuBar1::aboutToUse, this, &winMain::MenuBar1_EnableMenuItems);
 
     m_menuEnabling = std::make_unique<MenuEnabling>(
@@ -140,7 +143,7 @@ void winMain::buildMenu()
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget *, QWidget *now) { m_menuEnabling->applyCopy(now && now == lbComm); });
 
-    m_trafficActions = new TrafficActions(lbComm, trafficModel()->rows(),
+    m_trafficActions = new TrafficActions(lbComm,
                                           {[this] { return trafficModel()->timeColumnShown(); },
                                            [this](bool shown) { setTrafficTimeColumn(shown); },
                                            [this] { btnClear_Pressed(); }},
@@ -200,6 +203,12 @@ bool winMain::EditCopy_Action()
 {
     if (lbComm->hasFocus())
         m_trafficActions->copySelected();
+    return true;
+}
+
+bool winMain::EditFind_Action()
+{
+    lbComm->showFindBar();
     return true;
 }
 
@@ -276,6 +285,10 @@ void winMain::opening()
     m_core->open();
     WindowPrefs::GetPrefWindow(preferences(), QStringLiteral("winMain"), this);
     fit->fit();
+    // The traffic list's text size, kept as the user zooms it.
+    lbComm->setZoom(TrafficPreferences::zoom(preferences()));
+    connect(lbComm, &TrafficView::zoomChanged, this,
+            [this](int zoom) { preferences().SetPrefInteger(TrafficPreferences::kZoom, zoom); });
     m_codeOverlay->prepare();
 }
 

@@ -72,6 +72,8 @@ public:
     bool HelpAbout_Action();
     // Edit > Copy: the traffic list's selected row, while the list has the focus.
     bool EditCopy_Action();
+    // Edit > Find: the traffic list's find bar.
+    bool EditFind_Action();
 
     // The serial port's list, its choice and the watchdog.
     void pumPoort_SelectionChanged(int row) { m_core->ports().pumPoort_SelectionChanged(row); }

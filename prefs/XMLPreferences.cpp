@@ -136,6 +136,18 @@ void XMLPreferences::SetPrefString(const QString &key, const QString &value) {
     m_prefs->insert(key, value);
 }
 
+std::optional<PrefValue> XMLPreferences::StoredPrefValue(const QString &key) const {
+    if (!m_prefs || m_prefFile.isEmpty() || !m_prefs->hasKey(key))
+        return std::nullopt;
+    return m_prefs->value(key);
+}
+
+void XMLPreferences::ReplacePrefInteger(const QString &key, qint64 value) {
+    if (NotInitialized())
+        return;
+    m_prefs->insert(key, value);
+}
+
 void XMLPreferences::SetPrefInteger(const QString &key, qint64 value) {
     if (NotInitialized() || !RightType(key, value))
         return;

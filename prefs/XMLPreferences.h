@@ -46,6 +46,12 @@ public:
     std::optional<WindowPlace> GetPrefPlace(const QString &key);
     // No place: a window that does not exist, reported as such.
     void SetPrefPlace(const QString &key, const std::optional<QRect> &place);
+    // The value under a key as the file held it, of whatever kind; nothing
+    // when the key is missing or the store is not open. Asks nothing, shows nothing.
+    std::optional<PrefValue> StoredPrefValue(const QString &key) const;
+    // Stores an integer whatever kind the key held: a setting that found its
+    // value unusable writes its default back.
+    void ReplacePrefInteger(const QString &key, qint64 value);
     void WritePrefFile();
 
     bool NotInitialized();

@@ -2,8 +2,10 @@
 #include "traffic/TrafficActions.h"
 
 #include "traffic/TrafficLogFormat.h"
+#include "traffic/TrafficModel.h"
 #include "traffic/TrafficRow.h"
 #include "traffic/TrafficSaveJob.h"
+#include "traffic/TrafficView.h"
 
 #include <QAbstractItemView>
 #include <QClipboard>
@@ -17,13 +19,18 @@
 #include <QProgressDialog>
 #include <QStandardPaths>
 
-TrafficActions::TrafficActions(QAbstractItemView *view, const TrafficRows &rows, Callbacks callbacks,
-                               QObject *parent)
+TrafficActions::TrafficActions(QAbstractItemView *view, const TrafficRows &rows, Callbacks callbacks, QObject *parent)
     : QObject(parent), m_view(view), m_rows(rows), m_callbacks(std::move(callbacks)),
       m_lastFolder(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
 {
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_view, &QWidget::customContextMenuRequested, this, &TrafficActions::showMenu);
+}
+
+TrafficActions::TrafficActions(TrafficView *view, Callbacks callbacks, QObject *parent)
+    : TrafficActions(view, view->trafficModel()->shownRows(), std::move(callbacks), parent)
+{
+    m_model = view->trafficModel();
 }
 
 TrafficActions::~TrafficActions()
@@ -40,14 +47,30 @@ QMenu *TrafficActions::buildMenu(QWidget *parent)
         connect(action, &QAction::triggered, this, slot);
         return action;
     };
-    add("trafficCopy", QStringLiteral("Copy"), &TrafficActions::copySelected)->setEnabled(selectedRow() >= 0);
+    // While a filter is on, the items say that they take the rows shown.
+    const bool shown = filtered();
+    add("trafficCopy", shown ? QStringLiteral("Copy shown row") : QStringLiteral("Copy"), &TrafficActions::copySelected)
+        ->setEnabled(selectedRow() >= 0);
     const qint64 total = m_rows.rowTotal();
+    const QString copyAllText = shown ? QStringLiteral("Copy all shown rows") : QStringLiteral("Copy all");
     QAction *copyAll = add("trafficCopyAll",
-                           total > kCopyAllLimit ? QStringLiteral("Copy all: over a million rows, use Save traffic as...")
-                                                 : QStringLiteral("Copy all"),
+                           total > kCopyAllLimit ? copyAllText + QStringLiteral(": over a million rows, use ") +
+                                                       (shown ? QStringLiteral("Save shown rows as...")
+                                                              : QStringLiteral("Save traffic as..."))
+                                                 : copyAllText,
                            &TrafficActions::copyAll);
     copyAll->setEnabled(total > 0 && total <= kCopyAllLimit && !isBusy());
-    add("trafficSave", QStringLiteral("Save traffic as..."), &TrafficActions::saveAs)->setEnabled(!isBusy());
+    add("trafficSave", shown ? QStringLiteral("Save shown rows as...") : QStringLiteral("Save traffic as..."),
+        &TrafficActions::saveAs)
+        ->setEnabled(!isBusy());
+    if (m_model) {
+        menu->addSeparator();
+        QAction *find = menu->addAction(QStringLiteral("Find..."));
+        find->setObjectName(QStringLiteral("trafficFind"));
+        find->setShortcut(QKeySequence::Find);
+        connect(find, &QAction::triggered, static_cast<TrafficView *>(m_view), &TrafficView::showFindBar);
+        addShowMenu(menu);
+    }
     menu->addSeparator();
     QAction *timeColumn = menu->addAction(QStringLiteral("Time column"));
     timeColumn->setObjectName(QStringLiteral("trafficTimeColumn"));
@@ -58,6 +81,61 @@ QMenu *TrafficActions::buildMenu(QWidget *parent)
     menu->addSeparator();
     add("trafficClear", QStringLiteral("Clear"), &TrafficActions::clear);
     return menu;
+}
+
+bool TrafficActions::filtered() const
+{
+    return m_model && m_model->shownFilter().isOn();
+}
+
+void TrafficActions::addShowMenu(QMenu *menu)
+{
+    using D = TrafficRow::Direction;
+    using L = TrafficRow::Link;
+    QMenu *show = menu->addMenu(QStringLiteral("Sho&w"));
+    show->menuAction()->setObjectName(QStringLiteral("trafficShow"));
+    const TrafficFilter filter = m_model->filter();
+    TrafficModel *model = m_model;
+    const auto item = [&](const char *name, const QString &caption, bool checked, auto change) {
+        QAction *action = show->addAction(caption);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setCheckable(true);
+        action->setChecked(checked);
+        connect(action, &QAction::triggered, model, [model, change](bool on) {
+            TrafficFilter wanted = model->filter();
+            change(wanted, on);
+            model->setFilter(wanted);
+        });
+        return action;
+    };
+    item("trafficShowAll", QStringLiteral("&All rows"), !filter.isOn(),
+         [](TrafficFilter &wanted, bool) { wanted = TrafficFilter(); });
+    show->addSeparator();
+    // A second click on a chosen kind shows every kind again.
+    const auto direction = [](D d) {
+        return [d](TrafficFilter &wanted, bool on) { wanted.direction = on ? std::optional<D>(d) : std::nullopt; };
+    };
+    item("trafficShowReceived", QStringLiteral("&Received only"), filter.direction == D::Received,
+         direction(D::Received));
+    item("trafficShowSent", QStringLiteral("&Sent only"), filter.direction == D::Sent, direction(D::Sent));
+    item("trafficShowNotices", QStringLiteral("&Notices only"), filter.direction == D::Notice, direction(D::Notice));
+    show->addSeparator();
+    const auto link = [](L l) {
+        return [l](TrafficFilter &wanted, bool on) { wanted.link = on ? std::optional<L>(l) : std::nullopt; };
+    };
+    item("trafficShowLocal", QStringLiteral("&Local link only"), filter.link == L::Local, link(L::Local));
+    item("trafficShowSerial", QStringLiteral("S&erial link only"), filter.link == L::Serial, link(L::Serial));
+    item("trafficShowPanel", QStringLiteral("The &panel itself only"), filter.link == L::Panel, link(L::Panel));
+    show->addSeparator();
+    auto *view = qobject_cast<TrafficView *>(m_view);
+    const TrafficTerm term = view ? view->findTerm() : TrafficTerm();
+    QAction *matching = item("trafficShowMatching", QStringLiteral("Rows that hold the find &term only"),
+                             filter.matchingTerm, [view](TrafficFilter &wanted, bool on) {
+                                 wanted.matchingTerm = on;
+                                 if (on && view)
+                                     view->showFindBar();
+                             });
+    matching->setEnabled(filter.matchingTerm || (!term.isEmpty() && term.isValid()));
 }
 
 void TrafficActions::showMenu(const QPoint &position)
@@ -96,10 +174,12 @@ void TrafficActions::saveAs()
 {
     if (isBusy())
         return;
-    const QString suggested = QDir(m_lastFolder).filePath(
-        QStringLiteral("traffic-%1.log").arg(QDateTime::currentDateTime().toString(u"yyyyMMdd-HHmmss")));
-    const QString path = QFileDialog::getSaveFileName(m_view->window(), QStringLiteral("Save traffic as"), suggested,
-                                                      QStringLiteral("Traffic logs (*.log);;All files (*)"));
+    const QString suggested =
+        QDir(m_lastFolder)
+            .filePath(QStringLiteral("traffic-%1.log").arg(QDateTime::currentDateTime().toString(u"yyyyMMdd-HHmmss")));
+    const QString path = QFileDialog::getSaveFileName(
+        m_view->window(), filtered() ? QStringLiteral("Save shown rows as") : QStringLiteral("Save traffic as"),
+        suggested, QStringLiteral("Traffic logs (*.log);;All files (*)"));
     if (path.isEmpty())
         return;
     m_lastFolder = QFileInfo(path).absolutePath();
@@ -128,10 +208,10 @@ void TrafficActions::startJob(const QString &path)
     m_job->start();
 
     // Shown only once the job has taken longer than a second.
-    m_progress = new QProgressDialog(path.isEmpty() ? QStringLiteral("Copying the traffic...")
-                                                    : QStringLiteral("Saving the traffic to %1...")
-                                                          .arg(QDir::toNativeSeparators(path)),
-                                     QStringLiteral("Cancel"), 0, 1000, m_view->window());
+    m_progress = new QProgressDialog(
+        path.isEmpty() ? QStringLiteral("Copying the traffic...")
+                       : QStringLiteral("Saving the traffic to %1...").arg(QDir::toNativeSeparators(path)),
+        QStringLiteral("Cancel"), 0, 1000, m_view->window());
     m_progress->setWindowModality(Qt::WindowModal);
     m_progress->setMinimumDuration(kProgressAfterMs);
     m_progress->setAutoClose(false);
@@ -173,12 +253,12 @@ void TrafficActions::jobFinished(bool ok, const QString &error)
         emit saved(job->path(), ok ? QString() : error);
     if (ok)
         return;
-    auto *box = new QMessageBox(QMessageBox::Warning,
-                                copying ? QStringLiteral("Copy all") : QStringLiteral("Save traffic as"),
-                                copying ? QStringLiteral("The traffic could not be copied: %1").arg(error)
-                                        : QStringLiteral("The traffic could not be saved to %1: %2")
-                                              .arg(QDir::toNativeSeparators(job->path()), error),
-                                QMessageBox::Ok, m_view->window());
+    auto *box =
+        new QMessageBox(QMessageBox::Warning, copying ? QStringLiteral("Copy all") : QStringLiteral("Save traffic as"),
+                        copying ? QStringLiteral("The traffic could not be copied: %1").arg(error)
+                                : QStringLiteral("The traffic could not be saved to %1: %2")
+                                      .arg(QDir::toNativeSeparators(job->path()), error),
+                        QMessageBox::Ok, m_view->window());
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }

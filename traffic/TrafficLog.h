@@ -10,7 +10,8 @@
 // listed, in the log format, by a writer thread (TrafficLogWriter), so the
 // window never waits for the file. What is listed reaches the file within
 // TrafficLogWriter::kWritePeriod, so a program killed outright loses at
-// most that much of the end.
+// most that much of the end. Past its size bound the log goes on in a new
+// file, on the writer's thread too (TrafficLogWriter::Options).
 class TrafficLog : public QObject
 {
     Q_OBJECT
@@ -18,8 +19,11 @@ public:
     // How often the writer is asked whether it is still writing.
     static constexpr std::chrono::milliseconds kCheckPeriod{250};
 
+    using Options = TrafficLogWriter::Options;
+
     // Starts logging to the file (created when missing, added to otherwise).
     explicit TrafficLog(const QString &path, QObject *parent = nullptr);
+    TrafficLog(const QString &path, Options options, QObject *parent = nullptr);
     // The rows listed until now are written before it returns, unless the
     // file holds it up for long.
     ~TrafficLog() override;
@@ -30,7 +34,8 @@ public:
     QString path() const { return m_path; }
 
 signals:
-    // Logging has stopped; the text says why, for a notice row.
+    // Logging has stopped, or was refused before anything was written; the
+    // text says why, for a notice row.
     void stopped(const QString &notice);
 
 private:

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -334,6 +335,9 @@ QString TrafficLogFormat::escaped(QStringView text)
 
 std::optional<QString> TrafficLogFormat::unescaped(QByteArrayView field)
 {
+    // Nearly every message is plain ASCII: its bytes are its characters.
+    if (std::all_of(field.begin(), field.end(), [](char c) { return c != '\\' && uchar(c) < 0x80; }))
+        return QString::fromLatin1(field);
     QByteArray raw;
     raw.reserve(field.size());
     for (qsizetype i = 0; i < field.size(); ++i) {

@@ -2,15 +2,25 @@
 #include "traffic/TrafficLogWriter.h"
 
 #include "traffic/TrafficLogFormat.h"
+#include "traffic/TrafficLogPath.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QSaveFile>
 
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <thread>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -30,7 +40,8 @@ qint64 weight(const TrafficRow &row)
 // A row waiting to be written. A short message (nearly every one) is copied
 // in place: holding the row's shared text would cost an atomic count on
 // either thread for each row, on a count both threads keep touching.
-struct Pending {
+struct Pending
+{
     static constexpr qsizetype kInline = 8;
     qint64 time;
     // Into the long rows, or -1 for a message kept in place.
@@ -63,11 +74,143 @@ void pend(std::vector<Pending> &rows, std::vector<TrafficRow> &longRows, const T
     }
 }
 
+// The log's file: appended to, and started anew past its bound. Its
+// failures are told in the system's words ("No space left on device").
+class LogFile
+{
+public:
+    explicit LogFile(QString path) : m_path(std::move(path)) {}
+    ~LogFile() { close(); }
+
+    // Opens without waiting for a reader, and only a regular file.
+    bool open(QString *error)
+    {
+#ifdef Q_OS_UNIX
+        m_fd =
+            ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+        struct stat info = {};
+        if (m_fd < 0) {
+            // A named pipe without a reader does not open without waiting.
+            const int reason = errno;
+            if (reason == ENXIO && ::stat(QFile::encodeName(m_path).constData(), &info) == 0 && S_ISFIFO(info.st_mode))
+                return fail(error, QStringLiteral("it is a named pipe, not a file"));
+            return fail(error, qt_error_string(reason));
+        }
+        if (::fstat(m_fd, &info) != 0)
+            return fail(error, qt_error_string(errno));
+        if (!S_ISREG(info.st_mode)) {
+            close();
+            return fail(error, S_ISFIFO(info.st_mode) ? QStringLiteral("it is a named pipe, not a file")
+                                                      : QStringLiteral("it is not a regular file"));
+        }
+        // Writes to a regular file never wait for a reader; they go on as usual.
+        ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
+        m_size = info.st_size;
+#else
+        m_file.setFileName(m_path);
+        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+            return fail(error, m_file.errorString());
+        m_size = m_file.size();
+#endif
+        if (m_size == 0)
+            return write(TrafficLogWriter::kHeader, error);
+        return true;
+    }
+
+    bool write(QByteArrayView bytes, QString *error)
+    {
+#ifdef Q_OS_UNIX
+        const char *data = bytes.data();
+        qsizetype left = bytes.size();
+        while (left > 0) {
+            const ssize_t written = ::write(m_fd, data, size_t(left));
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                return fail(error, written < 0 ? qt_error_string(errno) : QStringLiteral("nothing was written"));
+            data += written;
+            left -= written;
+            m_size += written;
+        }
+        return true;
+#else
+        if (m_file.write(bytes.data(), bytes.size()) != bytes.size())
+            return fail(error, m_file.errorString());
+        m_size += bytes.size();
+        return true;
+#endif
+    }
+
+    // The older files move up a number (the oldest past `keep` goes), the
+    // file becomes FILE.1, and a new FILE begins.
+    bool startNew(int keep, QString *error)
+    {
+        close();
+        const QByteArray oldest = QFile::encodeName(TrafficLogPath::rotated(m_path, keep));
+        if (std::remove(oldest.constData()) != 0 && errno != ENOENT)
+            return fail(error, QStringLiteral("the oldest file could not go: %1").arg(qt_error_string(errno)));
+        for (int n = keep - 1; n >= 0; --n) {
+            const QString from = n == 0 ? m_path : TrafficLogPath::rotated(m_path, n);
+            if (!QFile::exists(from))
+                continue;
+            if (std::rename(QFile::encodeName(from).constData(),
+                            QFile::encodeName(TrafficLogPath::rotated(m_path, n + 1)).constData()) != 0)
+                return fail(error, QStringLiteral("%1 could not be renamed: %2")
+                                       .arg(QDir::toNativeSeparators(from), qt_error_string(errno)));
+        }
+        return open(error);
+    }
+
+    bool flush(QString *error)
+    {
+#ifdef Q_OS_UNIX
+        Q_UNUSED(error);
+        return true;
+#else
+        return m_file.flush() || fail(error, m_file.errorString());
+#endif
+    }
+
+    void close()
+    {
+#ifdef Q_OS_UNIX
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+#else
+        m_file.close();
+#endif
+    }
+
+    qint64 size() const
+    {
+        return m_size;
+    }
+
+private:
+    static bool fail(QString *error, const QString &reason)
+    {
+        if (error)
+            *error = reason;
+        return false;
+    }
+
+    QString m_path;
+    qint64 m_size = 0;
+#ifdef Q_OS_UNIX
+    int m_fd = -1;
+#else
+    QFile m_file;
+#endif
+};
+
 } // namespace
 
-struct TrafficLogWriter::Shared {
+struct TrafficLogWriter::Shared
+{
     QString path;
     Target target;
+    Options options;
     qsizetype maxPendingRows;
     qsizetype maxMemoryBytes;
 
@@ -81,6 +224,7 @@ struct TrafficLogWriter::Shared {
     bool finishing = false;
     bool cancelled = false;
     bool done = false;
+    bool refused = false;
     QString error;
     QByteArray memory;
 
@@ -93,16 +237,27 @@ struct TrafficLogWriter::Shared {
     std::atomic<bool> failed{false};
 };
 
-TrafficLogWriter::TrafficLogWriter(const QString &path, Target target, qsizetype maxPendingRows,
-                                   qsizetype maxMemoryBytes)
+TrafficLogWriter::TrafficLogWriter(const QString &path, Target target, Options options)
     : m_shared(std::make_shared<Shared>())
 {
     m_shared->path = path;
     m_shared->target = target;
-    m_shared->maxPendingRows = maxPendingRows;
-    m_shared->maxMemoryBytes = maxMemoryBytes;
+    m_shared->maxPendingRows = options.maxPendingRows;
+    m_shared->maxMemoryBytes = options.maxMemoryBytes;
+    options.keepFiles = std::max(1, options.keepFiles);
+    m_shared->options = std::move(options);
     std::thread(&TrafficLogWriter::run, m_shared).detach();
 }
+
+TrafficLogWriter::TrafficLogWriter(const QString &path, Target target, qsizetype maxPendingRows,
+                                   qsizetype maxMemoryBytes)
+    : TrafficLogWriter(path, target, [&] {
+          Options options;
+          options.maxPendingRows = maxPendingRows;
+          options.maxMemoryBytes = maxMemoryBytes;
+          return options;
+      }())
+{}
 
 TrafficLogWriter::~TrafficLogWriter()
 {
@@ -234,6 +389,12 @@ QString TrafficLogWriter::error() const
     return m_shared->error;
 }
 
+bool TrafficLogWriter::refused() const
+{
+    std::lock_guard guard(m_shared->lock);
+    return m_shared->refused;
+}
+
 QByteArray TrafficLogWriter::takeMemory()
 {
     std::lock_guard guard(m_shared->lock);
@@ -244,25 +405,29 @@ QByteArray TrafficLogWriter::takeMemory()
 void TrafficLogWriter::run(std::shared_ptr<Shared> shared)
 {
     Shared &s = *shared;
-    std::unique_ptr<QFileDevice> file;
+    const Options &options = s.options;
+    if (options.opening)
+        options.opening();
+    std::unique_ptr<LogFile> log;
+    std::unique_ptr<QSaveFile> saved;
     QString failure;
+    bool refused = false;
     if (s.target == Target::Append) {
-        auto log = std::make_unique<QFile>(s.path);
-        if (log->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-            if (log->size() == 0 && log->write(kHeader) != kHeader.size())
-                failure = log->errorString();
-            file = std::move(log);
-        } else {
-            failure = log->errorString();
+        failure = TrafficLogPath::refusal(s.path, options.forbidden);
+        refused = !failure.isEmpty();
+        if (!refused) {
+            log = std::make_unique<LogFile>(s.path);
+            if (!log->open(&failure))
+                log.reset();
         }
     } else if (s.target == Target::Replace) {
-        auto saved = std::make_unique<QSaveFile>(s.path);
+        saved = std::make_unique<QSaveFile>(s.path);
         if (saved->open(QIODevice::WriteOnly)) {
             if (saved->write(kHeader) != kHeader.size())
                 failure = saved->errorString();
-            file = std::move(saved);
         } else {
             failure = saved->errorString();
+            saved.reset();
         }
     }
 
@@ -273,26 +438,47 @@ void TrafficLogWriter::run(std::shared_ptr<Shared> shared)
     std::vector<TrafficRow> longRows;
     bool finishing = false;
     bool cancelled = false;
-    const auto put = [&](bool all) {
-        if (out.isEmpty() || (!all && out.size() < kWriteChunk))
+    // Writes the first `count` bytes of what is formatted.
+    const auto writeOut = [&](qsizetype count) {
+        if (count <= 0 || !failure.isEmpty())
             return;
+        const QByteArrayView part(out.constData(), count);
         if (s.target == Target::Memory) {
-            if (s.memory.size() + out.size() > s.maxMemoryBytes)
+            if (s.memory.size() + count > s.maxMemoryBytes)
                 failure = QStringLiteral("more than %1 MB of text, use Save traffic as...")
                               .arg(s.maxMemoryBytes / (1024 * 1024));
             else
-                s.memory += out;
-        } else if (failure.isEmpty() && file->write(out) != out.size())
-            failure = file->errorString();
+                s.memory += part;
+        } else if (log) {
+            log->write(part, &failure);
+        } else if (saved && saved->write(part.data(), part.size()) != part.size()) {
+            failure = saved->errorString();
+        }
+    };
+    const auto put = [&](bool all) {
+        if (out.isEmpty() || (!all && out.size() < kWriteChunk))
+            return;
+        writeOut(out.size());
         out.resize(0);
+    };
+    // A log past its bound starts a new file between two rows: the row just
+    // formatted (from `before` on) goes to the new one. A row larger than the
+    // bound fills a file of its own.
+    const auto bound = [&](qsizetype before) {
+        if (!log || options.maxBytes <= 0 || log->size() + out.size() <= options.maxBytes ||
+            log->size() + before <= kHeader.size())
+            return;
+        writeOut(before);
+        out.remove(0, before);
+        if (failure.isEmpty() && !log->startNew(options.keepFiles, &failure))
+            failure = QStringLiteral("a new file could not be started: ") + failure;
     };
 
     while (failure.isEmpty() && !cancelled && !finishing) {
         qint64 lost = 0;
         {
             std::unique_lock guard(s.lock);
-            s.wake.wait_for(guard, kWritePeriod,
-                            [&s] { return s.finishing || s.rows.size() >= size_t(kWakeRows); });
+            s.wake.wait_for(guard, kWritePeriod, [&s] { return s.finishing || s.rows.size() >= size_t(kWakeRows); });
             rows.swap(s.rows);
             longRows.swap(s.longRows);
             s.pendingBytes = 0;
@@ -303,11 +489,13 @@ void TrafficLogWriter::run(std::shared_ptr<Shared> shared)
         if (cancelled)
             break;
         for (const Pending &p : rows) {
+            const qsizetype before = out.size();
             if (p.longRow >= 0)
                 format.appendLine(out, longRows[size_t(p.longRow)]);
             else
                 format.appendLine(out, p.time, p.direction, p.link, p.origin, QByteArrayView(p.bytes, p.byteCount),
                                   QStringView(p.text, p.textLength));
+            bound(before);
             put(false);
         }
         if (lost > 0) {
@@ -315,7 +503,9 @@ void TrafficLogWriter::run(std::shared_ptr<Shared> shared)
             notice.time = QDateTime::currentMSecsSinceEpoch();
             notice.direction = TrafficRow::Direction::Notice;
             notice.text = QStringLiteral("%1 rows not logged: the file did not keep up").arg(lost);
+            const qsizetype before = out.size();
             format.appendLine(out, notice);
+            bound(before);
         }
         put(true);
         s.written += qint64(rows.size());
@@ -323,11 +513,15 @@ void TrafficLogWriter::run(std::shared_ptr<Shared> shared)
         longRows.clear();
     }
 
-    if (file) {
+    if (log) {
+        if (failure.isEmpty())
+            log->flush(&failure);
+        log.reset();
+    }
+    if (saved) {
         if (cancelled) {
-            if (auto *saved = qobject_cast<QSaveFile *>(file.get()))
-                saved->cancelWriting();
-        } else if (auto *saved = qobject_cast<QSaveFile *>(file.get())) {
+            saved->cancelWriting();
+        } else {
             // A commit after a failed last flush would put a shortened file in
             // place: the flush is checked first.
             if (failure.isEmpty() && !saved->flush())
@@ -336,14 +530,13 @@ void TrafficLogWriter::run(std::shared_ptr<Shared> shared)
                 saved->cancelWriting();
             else if (!saved->commit())
                 failure = saved->errorString();
-        } else if (!file->flush() && failure.isEmpty()) {
-            failure = file->errorString();
         }
-        file.reset();
+        saved.reset();
     }
     std::lock_guard guard(s.lock);
     if (!failure.isEmpty()) {
         s.error = failure;
+        s.refused = refused;
         s.failed = true;
         s.rows.clear();
         s.longRows.clear();

@@ -5,15 +5,24 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
 
 // Writes traffic rows in the log format on a thread of its own, so that the
 // thread handing them over never waits for the file. The file is opened,
-// written and closed on that thread (opening a named pipe, say, may take any
-// time). Rows handed over are written within kWritePeriod.
+// written and closed on that thread (a network drive may take any time).
+// Rows handed over are written within kWritePeriod.
+//
+// A log (Append) goes only to a regular file: a named pipe, say, would hold
+// the writer until something read it. It is refused before anything is
+// written when it is a file the program keeps for itself (Options::forbidden).
+// Past Options::maxBytes it starts a new file, between two rows: the file
+// becomes FILE.1 (FILE.1 becomes FILE.2, ...; the oldest past
+// Options::keepFiles goes), and the new FILE begins with the comment line.
 class TrafficLogWriter
 {
 public:
@@ -33,9 +42,27 @@ public:
     // A Memory target stops with an error past this much text: the clipboard
     // is no place for more, and the window would decode it all at once.
     static constexpr qsizetype kMaxMemoryBytes = 128 * 1024 * 1024;
-    static inline const QByteArray kHeader =
-        "# Marquelle traffic: time\tdirection\tlink\torigin\tbytes (hex)\ttext\n";
+    static inline const QByteArray kHeader = "# Marquelle traffic: time\tdirection\tlink\torigin\tbytes (hex)\ttext\n";
+    static constexpr qint64 kDefaultMaxBytes = qint64(1) << 30;
+    static constexpr int kDefaultKeepFiles = 4;
 
+    struct Options
+    {
+        // A log's size at which it starts a new file; 0 for no bound.
+        qint64 maxBytes = 0;
+        // The older files a log keeps (FILE.1 to FILE.keepFiles), at least 1.
+        int keepFiles = kDefaultKeepFiles;
+        // Files and folders a log may not go to (TrafficLogPath::refusal).
+        QStringList forbidden;
+        // Tests give smaller bounds.
+        qsizetype maxPendingRows = kMaxPendingRows;
+        qsizetype maxMemoryBytes = kMaxMemoryBytes;
+        // Runs on the writer's thread before the file is opened: tests hold
+        // the writer there, as a stuck drive would.
+        std::function<void()> opening;
+    };
+
+    TrafficLogWriter(const QString &path, Target target, Options options);
     // maxPendingRows, maxMemoryBytes: tests give smaller bounds.
     TrafficLogWriter(const QString &path, Target target, qsizetype maxPendingRows = kMaxPendingRows,
                      qsizetype maxMemoryBytes = kMaxMemoryBytes);
@@ -66,9 +93,11 @@ public:
     // Stops without writing what waits; a Replace target leaves the old file.
     void cancel();
     bool isDone() const;
-    // Why writing stopped (the file could not be opened or written); empty
-    // while all is well.
+    // Why writing stopped (the file could not be opened or written, in the
+    // system's words), or why the log was refused; empty while all is well.
     QString error() const;
+    // The log was refused before anything was written (error() says why).
+    bool refused() const;
     // A Memory target's lines, once done.
     QByteArray takeMemory();
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "traffic/TrafficModel.h"
 
+#include "traffic/TrafficScan.h"
 #include "traffic/TrafficText.h"
 #include "traffic/TrafficTooltip.h"
 
@@ -11,8 +12,14 @@
 using Direction = TrafficRow::Direction;
 
 TrafficModel::TrafficModel(QObject *parent)
-    : QAbstractTableModel(parent), m_clock([] { return QDateTime::currentMSecsSinceEpoch(); })
+    : QAbstractTableModel(parent), m_clock([] { return QDateTime::currentMSecsSinceEpoch(); }),
+      m_scan(new TrafficScan(this))
 {
+    connect(m_scan, &TrafficScan::finished, this, &TrafficModel::filterRead);
+    connect(m_scan, &TrafficScan::progressed, this, [this](int percent) {
+        m_filterPercent = percent;
+        emit filterProgress(percent);
+    });
 }
 
 void TrafficModel::add(TrafficRow::Direction direction, TrafficRow::Link link, TrafficRow::Origin origin,
@@ -84,12 +91,48 @@ void TrafficModel::publish()
     const qint64 end = m_store.endSerial();
     if (end == m_publishedEnd)
         return;
-    const int first = rowCount();
-    const int last = first + int(end - m_publishedEnd) - 1;
-    beginInsertRows({}, first, last);
-    m_publishedEnd = end;
-    endInsertRows();
-    emit rowsListed(first, last);
+    // The rows' places in rows(), for the log: the dropped rows' notice first.
+    const qint64 storeFirst = m_publishedEnd - m_store.firstSerial() + (m_store.droppedRows() > 0 ? 1 : 0);
+    const qint64 storeLast = storeFirst + (end - m_publishedEnd) - 1;
+    if (!m_index) {
+        const int first = rowCount();
+        beginInsertRows({}, first, first + int(end - m_publishedEnd) - 1);
+        m_publishedEnd = end;
+        endInsertRows();
+    } else {
+        // Filtered as they come: a look at each new row's kind, and at its
+        // text only when the filter asks for a term.
+        m_staged.clear();
+        for (qint64 serial = m_publishedEnd; serial < end; ++serial) {
+            if (m_store.matches(serial, m_match))
+                m_staged.push_back(serial);
+        }
+        if (!m_staged.empty()) {
+            const int first = int(m_index->size()) + noticeRows();
+            beginInsertRows({}, first, first + int(m_staged.size()) - 1);
+            for (const qint64 serial : m_staged)
+                m_index->append(serial);
+            m_publishedEnd = end;
+            endInsertRows();
+        } else {
+            m_publishedEnd = end;
+        }
+        // A flood's turn does not leave its size behind.
+        if (m_staged.capacity() > 65536)
+            std::vector<qint64>().swap(m_staged);
+    }
+    emit rowsListed(int(storeFirst), int(storeLast));
+}
+
+qint64 TrafficModel::indexedRows() const
+{
+    return m_index ? m_index->size() : m_publishedEnd - m_store.firstSerial();
+}
+
+bool TrafficModel::noticeAdmitted() const
+{
+    // The notice of dropped rows stays with any filter that shows the panel's notices.
+    return m_match.admitsKind(Direction::Notice, TrafficRow::Link::Panel);
 }
 
 void TrafficModel::dropOldRows()
@@ -97,18 +140,28 @@ void TrafficModel::dropOldRows()
     // The rows to go are announced first, and the notice row stands at the
     // top before they go, so every step is a plain insertion or removal.
     publish();
-    if (!m_noticeShown) {
+    if (!m_noticeShown && noticeAdmitted()) {
         beginInsertRows({}, 0, 0);
         m_noticeShown = true;
         endInsertRows();
     }
-    const int dropped = int(m_store.rowsOverBound());
-    beginRemoveRows({}, 1, dropped);
-    m_store.dropOldestChunks(m_clock());
-    endRemoveRows();
+    const qint64 firstKept = m_store.firstSerial() + m_store.rowsOverBound();
+    const qint64 gone =
+        m_index ? m_index->lowerBound(firstKept, m_store.firstSerial()) : firstKept - m_store.firstSerial();
+    if (gone > 0)
+        beginRemoveRows({}, noticeRows(), noticeRows() + int(gone) - 1);
+    m_store.dropOldestChunks();
+    if (m_index) {
+        m_index->dropFront(gone);
+        m_indexDropped += gone;
+    }
+    if (gone > 0)
+        endRemoveRows();
     m_noticeDropped = m_store.droppedRows();
-    const QModelIndex notice = index(0, ReceivedColumn);
-    emit dataChanged(notice, notice.siblingAtColumn(columnCount() - 1));
+    if (m_noticeShown) {
+        const QModelIndex notice = index(0, ReceivedColumn);
+        emit dataChanged(notice, notice.siblingAtColumn(columnCount() - 1));
+    }
 }
 
 void TrafficModel::clear()
@@ -121,11 +174,165 @@ void TrafficModel::clear()
     m_publishedEnd = m_store.endSerial();
     m_noticeShown = false;
     m_noticeDropped = 0;
+    if (m_index) {
+        m_indexDropped += m_index->size();
+        m_index->clear();
+    }
     endResetModel();
+    // A filter being read reads the rows that went: it starts again.
+    if (m_scan->isRunning())
+        startFilter();
+}
+
+void TrafficModel::setFilter(const TrafficFilter &filter)
+{
+    if (filter == m_wanted)
+        return;
+    m_wanted = filter;
+    startFilter();
+}
+
+void TrafficModel::setTerm(const TrafficTerm &term)
+{
+    if (term == m_term)
+        return;
+    m_term = term;
+    if (m_wanted.matchingTerm)
+        startFilter();
+}
+
+bool TrafficModel::isFiltering() const
+{
+    return m_scan->isRunning();
+}
+
+void TrafficModel::startFilter()
+{
+    m_scan->cancel();
+    const TrafficMatch match(m_wanted, m_term);
+    m_buildingFilter = m_wanted;
+    m_buildingTerm = m_term;
+    publish();
+    if (match.everyRow()) {
+        // Every row: the store itself, nothing to read.
+        m_building.reset();
+        m_buildingFirst = m_buildingEnd = m_publishedEnd;
+        filterRead();
+        return;
+    }
+    auto index = std::make_shared<TrafficFilterIndex>();
+    m_building = index;
+    TrafficStore::Snapshot snapshot = m_store.snapshot(m_publishedEnd);
+    m_buildingFirst = snapshot.firstSerial();
+    m_buildingEnd = snapshot.endSerial();
+    m_filterPercent = -1;
+    m_scan->start(m_buildingEnd - m_buildingFirst,
+                  [index, snapshot = std::move(snapshot), match](TrafficScan::Progress &progress) {
+                      snapshot.collect(match, snapshot.firstSerial(), snapshot.endSerial(), *index, &progress);
+                  });
+}
+
+void TrafficModel::filterRead()
+{
+    const qint64 shownEnd = m_shownRows.endSerial();
+    std::unique_ptr<TrafficFilterIndex> index;
+    const TrafficMatch match(m_buildingFilter, m_buildingTerm);
+    if (m_building) {
+        index = std::make_unique<TrafficFilterIndex>(std::move(*m_building));
+        m_building.reset();
+        // Rows the bound dropped meanwhile go, rows published meanwhile come.
+        index->dropFront(index->lowerBound(m_store.firstSerial(), m_buildingFirst));
+        for (qint64 serial = std::max(m_buildingEnd, m_store.firstSerial()); serial < m_publishedEnd; ++serial) {
+            if (m_store.matches(serial, match))
+                index->append(serial);
+        }
+    }
+    beginResetModel();
+    m_index = std::move(index);
+    m_shownFilter = m_buildingFilter;
+    m_shownTerm = m_buildingTerm;
+    m_match = match;
+    m_indexDropped = 0;
+    m_noticeShown = m_store.droppedRows() > 0 && noticeAdmitted();
+    // The rows shown under this filter never take serials a save may hold of
+    // the last one: they follow on from its end.
+    m_shownSerialOffset = shownEnd - (m_index ? 0 : m_store.firstSerial());
+    endResetModel();
+    emit filterChanged();
+}
+
+TrafficMatch TrafficModel::findMatch(const TrafficTerm &term) const
+{
+    return TrafficMatch::find(m_shownFilter, m_shownTerm, term);
+}
+
+TrafficStore::Snapshot TrafficModel::snapshot()
+{
+    publish();
+    return m_store.snapshot(m_publishedEnd);
+}
+
+qint64 TrafficModel::serialOfRow(int row) const
+{
+    const qint64 at = row - noticeRows();
+    if (at < 0 || at >= indexedRows())
+        return -1;
+    return m_index ? m_index->serialAt(at, m_store.firstSerial()) : m_store.firstSerial() + at;
+}
+
+int TrafficModel::rowOfSerial(qint64 serial) const
+{
+    if (serial < m_store.firstSerial() || serial >= m_publishedEnd)
+        return -1;
+    if (!m_index)
+        return int(serial - m_store.firstSerial()) + noticeRows();
+    const qint64 at = m_index->lowerBound(serial, m_store.firstSerial());
+    if (at >= m_index->size() || m_index->serialAt(at, m_store.firstSerial()) != serial)
+        return -1;
+    return int(at) + noticeRows();
+}
+
+qint64 TrafficModel::ShownRows::rowTotal() const
+{
+    if (!m_model.m_index)
+        return m_model.m_store.rowTotal();
+    return m_model.m_index->size() + m_model.noticeRows();
+}
+
+TrafficRow TrafficModel::ShownRows::rowAt(qint64 index) const
+{
+    if (!m_model.m_index)
+        return m_model.m_store.rowAt(index);
+    return m_model.rowAt(int(index));
+}
+
+qint64 TrafficModel::ShownRows::firstSerial() const
+{
+    const qint64 first = m_model.m_index ? m_model.m_indexDropped : m_model.m_store.firstSerial();
+    return first + m_model.m_shownSerialOffset;
+}
+
+qint64 TrafficModel::ShownRows::endSerial() const
+{
+    const qint64 end = m_model.m_index ? m_model.m_indexDropped + m_model.m_index->size() : m_model.m_store.endSerial();
+    return end + m_model.m_shownSerialOffset;
+}
+
+TrafficRow TrafficModel::ShownRows::rowAtSerial(qint64 serial) const
+{
+    const qint64 raw = serial - m_model.m_shownSerialOffset;
+    if (!m_model.m_index)
+        return m_model.m_store.rowAtSerial(raw);
+    return m_model.m_store.rowAtSerial(
+        m_model.m_index->serialAt(raw - m_model.m_indexDropped, m_model.m_store.firstSerial()));
 }
 
 void TrafficModel::setHexMode(bool hex)
 {
+    const bool changed = hex != m_hexMode;
+    m_hexMode = hex;
+    if (changed)
+        emit hexModeChanged(hex);
     m_hexEnd = hex ? m_store.endSerial() : 0;
     if (rowCount() > 0)
         emit dataChanged(index(0, 0), index(rowCount() - 1, SentColumn), {Qt::DisplayRole});
@@ -169,7 +376,7 @@ TrafficRow TrafficModel::rowAt(int row) const
 
 int TrafficModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_publishedEnd - m_store.firstSerial()) + (m_noticeShown ? 1 : 0);
+    return parent.isValid() ? 0 : int(indexedRows()) + noticeRows();
 }
 
 int TrafficModel::columnCount(const QModelIndex &parent) const
@@ -184,8 +391,8 @@ QVariant TrafficModel::data(const QModelIndex &index, int role) const
     if (role == Qt::ToolTipRole) {
         // Asked for only where the pointer rests: the whole rows are read.
         const TrafficRow row = rowAt(index.row());
-        const bool hex = row.direction != Direction::Notice && serialOfRow(index.row()) < m_hexEnd &&
-                         !(m_noticeShown && index.row() == 0);
+        const bool hex =
+            row.direction != Direction::Notice && serialOfRow(index.row()) >= 0 && serialOfRow(index.row()) < m_hexEnd;
         if (index.row() == 0)
             return TrafficTooltip::toolTip(row, nullptr, hex);
         const TrafficRow previous = rowAt(index.row() - 1);
@@ -240,7 +447,7 @@ TrafficModel::Cell TrafficModel::cell(int row, int column) const
         return {};
     if (notice)
         return {QString(u'\u00AB') + TrafficText::shown(shown.text, false) + u'\u00BB', true};
-    const bool hex = !shown.text.isEmpty() && serialOfRow(row) < m_hexEnd && !(m_noticeShown && row == 0);
+    const bool hex = !shown.text.isEmpty() && serialOfRow(row) >= 0 && serialOfRow(row) < m_hexEnd;
     return {TrafficText::shown(shown.text, hex)};
 }
 

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "traffic/TrafficStore.h"
 
+#include "traffic/TrafficFilter.h"
+#include "traffic/TrafficFilterIndex.h"
+
 #include <QtAlgorithms>
 
 #include <algorithm>
@@ -27,14 +30,31 @@ struct TrafficStore::Aside
     QByteArray bytes;
 };
 
+// Rows kept aside live in blocks that never move once allocated, so that a
+// reader on another thread can read them while rows are added.
 struct TrafficStore::Chunk
 {
-    explicit Chunk(int capacity, qint64 time) : baseTime(time), rows(new Packed[size_t(capacity)]) {}
+    static constexpr int kAsideBlock = 256;
+
+    explicit Chunk(int capacity, qint64 time)
+        : baseTime(time), rows(new Packed[size_t(capacity)]),
+          asideBlocks(new std::unique_ptr<Aside[]>[size_t((capacity + kAsideBlock - 1) / kAsideBlock)])
+    {}
+    const Aside &aside(int i) const { return asideBlocks[size_t(i / kAsideBlock)][size_t(i % kAsideBlock)]; }
+    Aside &addAside()
+    {
+        std::unique_ptr<Aside[]> &block = asideBlocks[size_t(asideCount / kAsideBlock)];
+        if (!block)
+            block.reset(new Aside[kAsideBlock]);
+        return block[size_t(asideCount++ % kAsideBlock)];
+    }
+
     qint64 baseTime;
     // Left uninitialised: the system commits the pages as rows fill them.
     std::unique_ptr<Packed[]> rows;
     int count = 0;
-    std::vector<Aside> aside;
+    std::unique_ptr<std::unique_ptr<Aside[]>[]> asideBlocks;
+    int asideCount = 0;
     qint64 asideBytes = 0;
 };
 
@@ -142,7 +162,7 @@ TrafficStore::Chunk &TrafficStore::chunkForAppend(qint64 time)
     if (m_chunks.empty())
         startChunks();
     if (m_chunks.empty() || m_chunks.back()->count == m_chunkRows)
-        m_chunks.push_back(std::make_unique<Chunk>(m_chunkRows, time));
+        m_chunks.push_back(std::make_shared<Chunk>(m_chunkRows, time));
     return *m_chunks.back();
 }
 
@@ -187,10 +207,11 @@ void TrafficStore::store(qint64 time, quint8 kind, const QString &text, const QB
         row.form = Packed::Empty;
     } else {
         row.offset = 0;
-        row.payload = quint16(chunk.aside.size());
+        row.payload = quint16(chunk.asideCount);
         row.form = Packed::Aside;
-        chunk.aside.push_back(Aside{time, text, keptBytes ? *keptBytes : QByteArray()});
-        const qint64 cost = asideCost(chunk.aside.back().text, chunk.aside.back().bytes);
+        Aside &aside = chunk.addAside();
+        aside = Aside{time, text, keptBytes ? *keptBytes : QByteArray()};
+        const qint64 cost = asideCost(aside.text, aside.bytes);
         chunk.asideBytes += cost;
         m_asideBytes += cost;
     }
@@ -222,13 +243,13 @@ qint64 TrafficStore::rowsOverBound() const
     return rows;
 }
 
-void TrafficStore::dropOldestChunks(qint64 now)
+void TrafficStore::dropOldestChunks()
 {
     qint64 rows = rowsOverBound();
     if (rows == 0)
         return;
     m_dropped += rows;
-    m_lastDropTime = now;
+    m_lastDropTime = shownAtSerial(m_firstSerial + rows - 1).time;
     m_firstSerial += rows;
     m_held -= rows;
     while (rows > 0) {
@@ -263,7 +284,7 @@ TrafficStore::Shown TrafficStore::shownAtSerial(qint64 serial) const
         shown.time = chunk->baseTime + packed.offset;
         break;
     default: {
-        const Aside &aside = chunk->aside[packed.payload];
+        const Aside &aside = chunk->aside(packed.payload);
         shown.time = aside.time;
         shown.text = aside.text;
         break;
@@ -284,7 +305,7 @@ TrafficRow TrafficStore::rowAtSerial(qint64 serial) const
     row.origin = shown.origin;
     row.text = std::move(shown.text);
     const Bytes bytes = bytesOf(packed.kind);
-    row.bytes = bytes == Bytes::Kept ? chunk->aside[packed.payload].bytes : bytesFromText(row.text, bytes);
+    row.bytes = bytes == Bytes::Kept ? chunk->aside(packed.payload).bytes : bytesFromText(row.text, bytes);
     return row;
 }
 
@@ -312,4 +333,108 @@ TrafficRow TrafficStore::rowAt(qint64 index) const
         --index;
     }
     return rowAtSerial(m_firstSerial + index);
+}
+
+namespace {
+
+// Whether a stored row passes; the common rows are decided from their kind
+// and their one character, without a string.
+template <class Chunk, class Packed> bool passes(const Chunk &chunk, const Packed &packed, const TrafficMatch &match)
+{
+    const TrafficRow::Direction direction = directionOf(packed.kind);
+    const TrafficRow::Link link = linkOf(packed.kind);
+    switch (packed.form) {
+    case Packed::Single:
+        return match.admitsSingle(direction, link, packed.payload);
+    case Packed::Empty:
+        return match.admitsEmpty(direction, link);
+    default:
+        return match.admits(direction, link, chunk.aside(packed.payload).text);
+    }
+}
+
+// Rows between two looks at the cancel flag.
+constexpr qint64 kCancelCheck = 4096;
+
+} // namespace
+
+bool TrafficStore::matches(qint64 serial, const TrafficMatch &match) const
+{
+    if (match.everyRow())
+        return true;
+    const Chunk *chunk = nullptr;
+    const Packed &packed = packedAt(serial, &chunk);
+    return passes(*chunk, packed, match);
+}
+
+TrafficStore::Snapshot TrafficStore::snapshot(qint64 end) const
+{
+    Snapshot snapshot;
+    snapshot.m_first = m_firstSerial;
+    snapshot.m_end = std::clamp(end, m_firstSerial, endSerial());
+    snapshot.m_chunkShift = m_chunkShift;
+    snapshot.m_chunkRows = m_chunkRows;
+    snapshot.m_chunks.assign(m_chunks.begin(), m_chunks.end());
+    return snapshot;
+}
+
+qint64 TrafficStore::Snapshot::find(const TrafficMatch &match, qint64 from, qint64 to, Progress *progress) const
+{
+    const bool down = to < from;
+    const qint64 step = down ? -1 : 1;
+    // Serials outside the snapshot are passed over.
+    if (!down) {
+        from = std::max(from, m_first);
+        to = std::min(to, m_end);
+    } else {
+        from = std::min(from, m_end - 1);
+        to = std::max(to, m_first - 1);
+    }
+    qint64 counted = 0;
+    for (qint64 serial = from; down ? serial > to : serial < to;) {
+        const qint64 index = serial - m_first;
+        const Chunk &chunk = *m_chunks[size_t(index >> m_chunkShift)];
+        // The rows of this chunk on the way.
+        const qint64 inChunk = index & (m_chunkRows - 1);
+        const qint64 chunkStart = serial - inChunk;
+        const qint64 stop = down ? std::max(to, chunkStart - 1) : std::min(to, chunkStart + m_chunkRows);
+        for (; serial != stop; serial += step) {
+            if (passes(chunk, chunk.rows[size_t(serial - chunkStart)], match))
+                return serial;
+            if (progress && ++counted % kCancelCheck == 0) {
+                progress->rows.fetch_add(kCancelCheck, std::memory_order_relaxed);
+                if (progress->cancelled.load(std::memory_order_relaxed))
+                    return -1;
+            }
+        }
+    }
+    return -1;
+}
+
+bool TrafficStore::Snapshot::collect(const TrafficMatch &match, qint64 from, qint64 to, TrafficFilterIndex &index,
+                                     Progress *progress) const
+{
+    from = std::max(from, m_first);
+    to = std::min(to, m_end);
+    for (qint64 serial = from; serial < to;) {
+        const qint64 at = serial - m_first;
+        const Chunk &chunk = *m_chunks[size_t(at >> m_chunkShift)];
+        const qint64 chunkStart = serial - (at & (m_chunkRows - 1));
+        const qint64 stop = std::min(to, chunkStart + m_chunkRows);
+        if (match.everyRow()) {
+            for (; serial < stop; ++serial)
+                index.append(serial);
+        } else {
+            for (; serial < stop; ++serial) {
+                if (passes(chunk, chunk.rows[size_t(serial - chunkStart)], match))
+                    index.append(serial);
+            }
+        }
+        if (progress) {
+            progress->rows.store(serial - from, std::memory_order_relaxed);
+            if (progress->cancelled.load(std::memory_order_relaxed))
+                return false;
+        }
+    }
+    return true;
 }

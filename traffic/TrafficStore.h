@@ -6,9 +6,13 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <vector>
+
+class TrafficFilterIndex;
+class TrafficMatch;
 
 // The traffic list's rows, held for hours: fixed-size chunks of 8-byte rows that
 // are filled once and never moved, so the history is never copied as it grows
@@ -26,8 +30,16 @@
 // owner's to act on (overBound, dropOldestChunks), so that a model can announce
 // the removal before it happens. Once rows have been dropped, rowAt(0) is one
 // notice row saying how many.
+//
+// The store belongs to the window's thread. Finding and filtering read it on
+// a thread of their own through a Snapshot: the chunks it holds stay alive
+// while the snapshot does, and the rows in them never change once stored.
 class TrafficStore : public TrafficRows
 {
+    struct Packed;
+    struct Aside;
+    struct Chunk;
+
 public:
     // How the message's bytes follow from its text.
     enum class Bytes : quint8 {
@@ -76,9 +88,10 @@ public:
     }
     // The message rows that dropOldestChunks() would remove now.
     qint64 rowsOverBound() const;
-    // Drops whole chunks, oldest first, until the bounds hold again; `now`
-    // is the notice's time.
-    void dropOldestChunks(qint64 now);
+    // Drops whole chunks, oldest first, until the bounds hold again. The
+    // notice's time is the newest dropped row's, so the rows keep their order
+    // of time.
+    void dropOldestChunks();
 
     // Message rows held (notices from the links included, the dropped rows'
     // notice not).
@@ -106,6 +119,8 @@ public:
         QString text;
     };
     Shown shownAtSerial(qint64 serial) const;
+    // Whether the message row with this serial passes.
+    bool matches(qint64 serial, const TrafficMatch &match) const;
     // The notice row that stands for the dropped rows.
     TrafficRow droppedNotice() const;
     static QString droppedNoticeText(qint64 dropped);
@@ -115,11 +130,39 @@ public:
     qint64 rowTotal() const override { return m_held + (m_dropped > 0 ? 1 : 0); }
     TrafficRow rowAt(qint64 index) const override;
 
-private:
-    struct Packed;
-    struct Aside;
-    struct Chunk;
+    // The rows held at one moment, for reading on another thread.
+    class Snapshot
+    {
+    public:
+        Snapshot() = default;
+        qint64 firstSerial() const { return m_first; }
+        qint64 endSerial() const { return m_end; }
+        // How far a scan has come, in rows, and a flag that stops it.
+        struct Progress
+        {
+            std::atomic<qint64> rows{0};
+            std::atomic<bool> cancelled{false};
+        };
+        // The first serial from `from` towards `to` (`to` excluded; down
+        // when `to` is smaller) whose row passes, or -1.
+        qint64 find(const TrafficMatch &match, qint64 from, qint64 to, Progress *progress = nullptr) const;
+        // Appends the serials of every row from `from` to `to` that passes;
+        // false when cancelled.
+        bool collect(const TrafficMatch &match, qint64 from, qint64 to, TrafficFilterIndex &index,
+                     Progress *progress = nullptr) const;
 
+    private:
+        friend class TrafficStore;
+        std::vector<std::shared_ptr<const Chunk>> m_chunks;
+        qint64 m_first = 0;
+        qint64 m_end = 0;
+        int m_chunkShift = 0;
+        int m_chunkRows = 1;
+    };
+    // The rows with serials up to `end` (at most endSerial()).
+    Snapshot snapshot(qint64 end) const;
+
+private:
     const Packed &packedAt(qint64 serial, const Chunk **chunk) const;
     void store(qint64 time, quint8 kind, const QString &text, const QByteArray *keptBytes);
     Chunk &chunkForAppend(qint64 time);
@@ -128,7 +171,7 @@ private:
     int m_largestChunkRows;
     int m_chunkRows;
     int m_chunkShift = 0;
-    std::deque<std::unique_ptr<Chunk>> m_chunks;
+    std::deque<std::shared_ptr<Chunk>> m_chunks;
     qint64 m_held = 0;
     qint64 m_firstSerial = 0;
     qint64 m_dropped = 0;

@@ -28,7 +28,8 @@ MenuBar1::MenuBar1(QWidget *parent) : QMenuBar(parent)
 
     // No window has an editable text, so the standard editing items stay
     // disabled and no handler is bound to them; only Copy comes to life, for
-    // the traffic list while it has the focus (MenuEnabling).
+    // the traffic list while it has the focus (MenuEnabling). Find opens the
+    // traffic list's find bar from anywhere in the main window.
     QMenu *edit = addNamedMenu(QStringLiteral("EditMenu"), QStringLiteral("&Edit"));
     const auto editItem = [this, edit](const char *name, const char *caption, Qt::Key key) {
         QAction *action = addItem(edit, QString::fromLatin1(name), QString::fromLatin1(caption), Qt::CTRL | key);
@@ -42,6 +43,8 @@ MenuBar1::MenuBar1(QWidget *parent) : QMenuBar(parent)
     addItem(edit, QStringLiteral("EditClear"), QStringLiteral("&Delete"))->setEnabled(false);
     addSeparator(edit, QStringLiteral("UntitledMenu0"));
     editItem("EditSelectAll", "Select &All", Qt::Key_A);
+    addSeparator(edit, QStringLiteral("UntitledMenu2"));
+    addItem(edit, QStringLiteral("EditFind"), QStringLiteral("&Find..."), QKeySequence::Find);
 
     QMenu *help = addNamedMenu(QStringLiteral("HelpMenu"), QStringLiteral("&Help"));
     addItem(help, QStringLiteral("HelpHelp"), QStringLiteral("Help"));

@@ -5,7 +5,11 @@
 // from outside, the same way for both: CPU time from /proc, the time until the
 // line is drained, memory growth.
 //
-//   bench_trafficCuteCom [--rounds N] [--seconds S] [--program PATH-OF-ANOTHER-BUILD]
+// With --filter the program's list shows received rows only (its context menu,
+// Show > Received only, chosen with the mouse and keys as a user would), so
+// that every row goes through the filter as it comes.
+//
+//   bench_trafficCuteCom [--rounds N] [--seconds S] [--filter] [--program PATH-OF-ANOTHER-BUILD]
 #include "bench/traffic/TrafficBench.h"
 #include "tests/support/SerialPtyPair.h"
 #include "prefs/PrefDictionary.h"
@@ -13,6 +17,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -31,6 +36,7 @@ constexpr double kGiveUpMs = 60'000;
 struct Options : Rounds
 {
     QString program;
+    bool filter = false;
 };
 
 struct Result
@@ -118,10 +124,21 @@ protected:
     QProcess m_process;
 };
 
+// The X window of a process, or empty.
+QString windowOf(qint64 pid)
+{
+    QProcess search;
+    search.start(QStringLiteral("xdotool"),
+                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                  QString::number(pid)});
+    search.waitForFinished(5000);
+    return QString::fromLatin1(search.readAllStandardOutput()).section(u'\n', 0, 0).trimmed();
+}
+
 class MarquelleSide : public Side
 {
 public:
-    explicit MarquelleSide(const QString &program) : m_program(program) {}
+    MarquelleSide(const QString &program, bool filter) : m_program(program), m_filter(filter) {}
     const char *name() const override { return "Marquelle"; }
     bool start(const QString &device, const QTemporaryDir &home) override
     {
@@ -138,11 +155,56 @@ public:
             return false;
         QProcessEnvironment extra;
         extra.insert(QStringLiteral("MARQUELLE_SERIAL_PORTS"), device);
-        return startProcess(m_program, {}, home, extra) && waitOpened(device, 15000);
+        return startProcess(m_program, {}, home, extra) && waitOpened(device, 15000) && (!m_filter || filter());
     }
 
 private:
+    // The traffic list's context menu, Show > Received only, by the mouse and
+    // the menu's keys; true once the filter's line shows under the rows.
+    bool filter()
+    {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const QString window = windowOf(pid());
+            if (window.isEmpty()) {
+                sleepMs(500);
+                continue;
+            }
+            QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), window});
+            sleepMs(300);
+            // Inside the list (at 108,542 on the panel, under the menu bar).
+            QProcess::execute(QStringLiteral("xdotool"),
+                              {QStringLiteral("mousemove"), QStringLiteral("--window"), window, QStringLiteral("250"),
+                               QStringLiteral("640"), QStringLiteral("click"), QStringLiteral("3")});
+            sleepMs(500);
+            QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("w")});
+            sleepMs(300);
+            QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("r")});
+            sleepMs(1000);
+            if (filterLineShown(window))
+                return true;
+            QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+        }
+        std::fprintf(stderr, "the filter could not be switched on in the program's list\n");
+        return false;
+    }
+    // The filter's line, light grey, at the list's bottom, right of its words.
+    static bool filterLineShown(const QString &window)
+    {
+        QProcess shot;
+        shot.start(QStringLiteral("import"), {QStringLiteral("-window"), window, QStringLiteral("png:-")});
+        shot.waitForFinished(10000);
+        const QImage image = QImage::fromData(shot.readAllStandardOutput(), "PNG");
+        int run = 0;
+        for (int y = 560; y < image.height(); ++y) {
+            run = image.pixel(330, y) == QColor(0xF7, 0xF7, 0xF7).rgb() ? run + 1 : 0;
+            if (run >= 8)
+                return true;
+        }
+        return false;
+    }
+
     QString m_program;
+    bool m_filter;
 };
 
 class CuteComSide : public Side
@@ -250,9 +312,13 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.addOption({QStringLiteral("program"), QStringLiteral("Another build of the program to measure."),
                       QStringLiteral("PATH"), QStringLiteral(MARQUELLE_PROGRAM)});
+    parser.addOption({QStringLiteral("filter"), QStringLiteral("The program's list shows received rows only.")});
     Options options;
     static_cast<Rounds &>(options) = readRounds(parser, application.arguments(), {5, 15});
     options.program = parser.value(QStringLiteral("program"));
+    options.filter = parser.isSet(QStringLiteral("filter"));
+    if (options.filter)
+        std::printf("the program's list shows received rows only (a filter on)\n");
     if (CuteComSide::program().isEmpty()) {
         std::printf("side by side with CuteCom: skipped, cutecom is not installed (bench/run.sh installs it)\n");
         return 0;
@@ -264,7 +330,7 @@ int main(int argc, char *argv[])
 
     std::vector<double> cpu[2], drained[2], settled[2], memory[2], cpuRatio, drainRatio;
     for (int round = 0; round < options.rounds; ++round) {
-        MarquelleSide marquelle(options.program);
+        MarquelleSide marquelle(options.program, options.filter);
         CuteComSide cutecom;
         Side *sides[2] = {&marquelle, &cutecom};
         Result results[2];

@@ -28,6 +28,8 @@ class tst_CommandLine : public QObject
 private slots:
     void reads_data();
     void reads();
+    void readsTheLogBound_data();
+    void readsTheLogBound();
     void answers();
     void acceptsEveryOptionQtLists();
 };
@@ -55,7 +57,9 @@ void tst_CommandLine::reads_data()
     QTest::newRow("rows, largest") << "--traffic-max-rows 9223372036854775807" << Outcome::Run << none
                                    << std::numeric_limits<qint64>::max() << none;
     QTest::newRow("rows, too large") << "--traffic-max-rows 9223372036854775808" << Outcome::Error << none << kNoBound
-                                     << "whole number";
+                                     << "--traffic-max-rows: 9223372036854775808 is too large";
+    QTest::newRow("rows, far too large") << "--traffic-max-rows 99999999999999999999" << Outcome::Error << none
+                                         << kNoBound << "99999999999999999999 is too large";
     QTest::newRow("rows negative") << "--traffic-max-rows -1" << Outcome::Error << none << kNoBound << "'-1'";
     QTest::newRow("rows signed") << "--traffic-max-rows +5" << Outcome::Error << none << kNoBound << "'+5'";
     QTest::newRow("rows exponent") << "--traffic-max-rows 1e6" << Outcome::Error << none << kNoBound << "'1e6'";
@@ -105,6 +109,35 @@ void tst_CommandLine::reads()
         QVERIFY(answer.startsWith(QStringLiteral("marquelle: ")));
         QVERIFY(answer.contains(QStringLiteral("Try 'marquelle --help'")));
     }
+}
+
+void tst_CommandLine::readsTheLogBound_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<qint64>("bytes"); // -1: not given
+    QTest::addColumn<QString>("error");
+    QTest::newRow("not given") << "--log x.log" << qint64(-1) << QString();
+    QTest::newRow("a megabyte") << "--log-max-bytes 1048576" << qint64(1048576) << QString();
+    QTest::newRow("0: no bound") << "--log-max-bytes=0" << qint64(0) << QString();
+    QTest::newRow("negative") << "--log-max-bytes -1" << qint64(-1) << "--log-max-bytes needs a whole number of bytes";
+    QTest::newRow("suffix") << "--log-max-bytes 1G" << qint64(-1) << "not '1G'";
+    QTest::newRow("too large") << "--log-max-bytes 99999999999999999999" << qint64(-1)
+                               << "--log-max-bytes: 99999999999999999999 is too large";
+}
+
+void tst_CommandLine::readsTheLogBound()
+{
+    QFETCH(QString, line);
+    QFETCH(qint64, bytes);
+    QFETCH(QString, error);
+    const CommandLine commandLine(words(line));
+    if (!error.isEmpty()) {
+        QCOMPARE(commandLine.outcome(), Outcome::Error);
+        QVERIFY2(commandLine.answer().contains(error), qPrintable(commandLine.answer()));
+        return;
+    }
+    QCOMPARE(commandLine.outcome(), Outcome::Run);
+    QCOMPARE(commandLine.options().logMaxBytes.value_or(-1), bytes);
 }
 
 void tst_CommandLine::answers()

@@ -86,6 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             expect(line.text == QString::fromLatin1(line.bytes), "a byte line's text is not its bytes");
         start = line.end;
     }
-    expect(start == file.size(), "the lines do not cover the file");
+    // A file that holds nothing but its byte-order mark has no line at all.
+    expect(start == file.size() || (sliced.isEmpty() && file == "\xEF\xBB\xBF"),
+           "the lines do not cover the file");
     return 0;
 }

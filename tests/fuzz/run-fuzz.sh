@@ -26,7 +26,9 @@ if setarch "$(uname -m)" -R true 2>/dev/null; then
     fixed=(setarch "$(uname -m)" -R)
 fi
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-dict=$(dirname "$0")/xml.dict
+# A target's tokens: <target>.dict beside this script, the XML ones otherwise.
+dict=$(dirname "$0")/$(basename "$binary").dict
+[ -f "$dict" ] || dict=$(dirname "$0")/xml.dict
 common=(-timeout=10 -rss_limit_mb=2048 -artifact_prefix="$artifacts/")
 
 failed() { # what status log

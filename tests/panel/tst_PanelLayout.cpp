@@ -25,7 +25,7 @@ struct Expected {
     QRect geometry; // window coordinates
     const char *text;
     const char *tooltip;
-    int fontPixels; // 0: the standard size
+    int fontPixels; // 0: the standard size; -1: the desktop's font
     bool bold;
 };
 
@@ -83,7 +83,9 @@ const Expected kExpected[] = {
     {"stConnected1111", {408, 515, 66, 20}, "Stopbits", "", 11, false},
     {"btnClear", {20, 542, 60, 20}, "Clear", "Delete all info from listbox", 11, false},
     {"btnAsciiHex", {20, 573, 60, 22}, "ASCII", "Toggles ASCII / HEX view", 11, false},
-    {"lbComm", {108, 542, 355, 203}, "", "", 11, false},
+    // The traffic list's text follows the desktop's font size (and its zoom).
+    // The traffic list's text follows the desktop's font size (and its zoom).
+    {"lbComm", {108, 542, 355, 203}, "", "", -1, false},
     {"stVersioninfo", {16, 732, 92, 20}, "QMX v2.0", "", 11, false},
 };
 
@@ -180,7 +182,10 @@ void tst_PanelLayout::everyControlAtItsPlace()
         text = button->text();
     QCOMPARE(text, QString::fromUtf8(e.text));
     // Fixed sizes whatever the desktop's font: the captions fit their buttons.
-    QCOMPARE(w->font().pixelSize(), e.fontPixels > 0 ? e.fontPixels : PanelLook::kStandardPixels);
+    if (e.fontPixels < 0)
+        QCOMPARE(w->font().pointSizeF(), QApplication::font().pointSizeF());
+    else
+        QCOMPARE(w->font().pixelSize(), e.fontPixels > 0 ? e.fontPixels : PanelLook::kStandardPixels);
     QCOMPARE(w->font().bold(), e.bold);
     // Every control can be found by accessibility tools: those that work the
     // panel (and the lamps and the count) by what they do, the others by

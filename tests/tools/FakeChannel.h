@@ -12,6 +12,8 @@ public:
     bool open(QString *) override { return true; }
     void send(const QByteArray &message) override { sent << message; }
     bool hasPending() const override { return pending; }
+    qint64 handOverBytes() const override { return handOver; }
+    void withdraw() override { ++withdrawn; }
     void leaves()
     {
         pending = false;
@@ -22,4 +24,6 @@ public:
 
     QByteArrayList sent;
     bool pending = false;
+    qint64 handOver = 4096;
+    int withdrawn = 0;
 };

@@ -47,6 +47,8 @@ private slots:
     void writesWholeFileOnlyWhileNoneWaits();
     void consumesFromQMXOnePollAfterTakingIt();
     void appendAfterTakingIsNotLost();
+    void largeBatchGoesInBoundedFiles();
+    void withdrawTakesTheWaitingFileBack();
     void splitsLines_data();
     void splitsLines();
 
@@ -122,6 +124,44 @@ void tst_PeerFolderChannel::writesWholeFileOnlyWhileNoneWaits()
     QCOMPARE(drained.size(), 1);
     // Nothing but the two files the panel knows is left in the folder.
     QCOMPARE(QDir(m_folder).entryList(QDir::Files), QStringList{"tmpToQMX"});
+}
+
+// What is sent at once goes in files of at most kMaxFileBytes, so that the
+// panel takes up a flood in parts it can handle between two frames.
+void tst_PeerFolderChannel::largeBatchGoesInBoundedFiles()
+{
+    PeerFolderChannel channel(m_folder);
+    QVERIFY(channel.open(nullptr));
+    const QString toPanel = QDir(m_folder).filePath(QStringLiteral("toQMX"));
+    const QByteArray message(1023, 'q');
+    const int count = int(PeerFolderChannel::kMaxFileBytes / 1024) + 10;
+    for (int i = 0; i < count; ++i)
+        channel.send(message);
+    QTRY_VERIFY(QFile::exists(toPanel));
+    QCOMPARE(QFileInfo(toPanel).size(), PeerFolderChannel::kMaxFileBytes);
+    QCOMPARE(channel.waiting().size(), 10);
+    QVERIFY(QFile::remove(toPanel));
+    channel.poll();
+    QCOMPARE(QFileInfo(toPanel).size(), 10 * 1024);
+    QVERIFY(channel.waiting().isEmpty());
+}
+
+// A sender that gives up takes back the file the panel has not taken up, so
+// that the panel's next start does not play it.
+void tst_PeerFolderChannel::withdrawTakesTheWaitingFileBack()
+{
+    PeerFolderChannel channel(m_folder);
+    QVERIFY(channel.open(nullptr));
+    const QString toPanel = QDir(m_folder).filePath(QStringLiteral("toQMX"));
+    channel.send("q");
+    QTRY_VERIFY(QFile::exists(toPanel));
+    channel.send("7");
+    channel.withdraw();
+    QVERIFY(!QFile::exists(toPanel));
+    QVERIFY(!channel.hasPending());
+    channel.poll();
+    QVERIFY(!QFile::exists(toPanel));
+    QCOMPARE(QDir(m_folder).entryList(QDir::Files), QStringList());
 }
 
 void tst_PeerFolderChannel::consumesFromQMXOnePollAfterTakingIt()

@@ -53,18 +53,24 @@ class tst_PeerReplay : public QObject
 private slots:
     void init();
     void controllerSideSendsWhatThePanelReceivedWithItsGaps();
-    void speedZeroWaitsForTheLinkBetweenBatches();
+    void controllerSideWaitsForThePanelsLastAnswers();
+    void speedZeroHandsOverWhatTheLinkTakesAtOnce();
     void speedZeroGivesUpOnALinkThatNeverDrains();
     void panelSidePlaysTheUserAndFindsTheSameMessages();
     void panelSideShowsTheFirstDifferencesWithTheRowsAround();
     void panelSideReportsRowsTheControllerNeverSent();
     void panelSideReportsAMessageBeyondTheLog();
+    void panelSideReportsExtraMessagesAfterTheLastOne();
     void panelSideAnswersProbesAndEchoesAsThePanelDoes();
-    void malformedLogIsRefusedBeforeAnythingIsSent();
+    void malformedLinesAreNamedAndSkipped();
+    void nothingToPlayEndsWithCodeTwo();
+    void missingLogIsRefusedBeforeAnythingIsSent();
     void truncatedLastLineIsLeftOut();
+    void severalFilesPlayInOrder();
 
 private:
-    QString writeLog(const QList<Row> &rows, const QByteArray &tail = {});
+    QString writeLog(const QList<Row> &rows, const QByteArray &tail = {},
+                     const QString &name = QStringLiteral("session.log"));
     void makePlayer(PeerReplay::Side side, double speed, bool serial = false);
     // makePlayer(), then plays the log of these rows.
     void play(PeerReplay::Side side, double speed, const QList<Row> &rows, bool serial = false);
@@ -84,9 +90,9 @@ void tst_PeerReplay::init()
     QVERIFY(m_dir->isValid());
 }
 
-QString tst_PeerReplay::writeLog(const QList<Row> &rows, const QByteArray &tail)
+QString tst_PeerReplay::writeLog(const QList<Row> &rows, const QByteArray &tail, const QString &name)
 {
-    const QString path = m_dir->filePath(QStringLiteral("session.log"));
+    const QString path = m_dir->filePath(name);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         qFatal("cannot write the log");
@@ -107,6 +113,8 @@ void tst_PeerReplay::makePlayer(PeerReplay::Side side, double speed, bool serial
     m_player->setSide(side);
     m_player->setSpeed(speed);
     m_player->setSerial(serial);
+    // The end waits this long for the other end's last messages.
+    m_player->setQuiet(std::chrono::milliseconds(100));
     m_finished = std::make_unique<QSignalSpy>(m_player.get(), &PeerReplay::finished);
     m_notices = std::make_unique<QSignalSpy>(m_player.get(), &PeerReplay::notice);
 }
@@ -148,36 +156,59 @@ void tst_PeerReplay::controllerSideSendsWhatThePanelReceivedWithItsGaps()
     QCOMPARE(lines.last(), QStringLiteral("replayed 4 messages of the controller"));
 }
 
-void tst_PeerReplay::speedZeroWaitsForTheLinkBetweenBatches()
+// Once everything is played the panel's answers to the last messages are
+// printed, until it has been quiet for a moment.
+void tst_PeerReplay::controllerSideWaitsForThePanelsLastAnswers()
+{
+    play(PeerReplay::Side::Controller, 0, {row("<", "local", "7", 0), row("<", "local", "5", 1),
+                                           row("<", "local", "q", 2)});
+    QTRY_COMPARE(m_channel->sent, (QByteArrayList{"7", "5", "q"}));
+    // The echoes come after the last message was taken up.
+    m_channel->panelSends("7");
+    m_channel->panelSends("5");
+    QCOMPARE(m_finished->count(), 0);
+    m_channel->panelSends("q");
+    QTRY_COMPARE(m_finished->count(), 1);
+    QCOMPARE(m_finished->at(0).at(0).toInt(), int(PeerReplay::Same));
+    const QStringList lines = printed();
+    QCOMPARE(lines.size(), 4);
+    QVERIFY2(lines.at(2).endsWith(QStringLiteral(" q")), qPrintable(lines.join(u'\n')));
+    QCOMPARE(lines.last(), QStringLiteral("replayed 3 messages of the controller"));
+}
+
+// As fast as the link takes them: as much as it takes at once, then the
+// next part once it has taken that.
+void tst_PeerReplay::speedZeroHandsOverWhatTheLinkTakesAtOnce()
 {
     QList<Row> rows;
-    for (int i = 0; i < 2 * PeerReplay::kBatch + 10; ++i)
+    for (int i = 0; i < 25; ++i)
         rows << row("<", "serial", QByteArray::number(i % 10), i * 1000);
     makePlayer(PeerReplay::Side::Controller, 0);
+    // Ten one-byte messages with their line ends.
+    m_channel->handOver = 20;
     QString error;
     QVERIFY(m_player->load(writeLog(rows), &error));
     m_channel->pending = true;
     m_player->start();
-    QTRY_COMPARE(m_channel->sent.size(), PeerReplay::kBatch);
-    QTest::qWait(50);
-    QCOMPARE(m_channel->sent.size(), PeerReplay::kBatch);
-    m_channel->pending = true;
+    QTRY_COMPARE(m_channel->sent.size(), 10);
     m_channel->leaves();
     m_channel->pending = true;
-    QTRY_COMPARE(m_channel->sent.size(), 2 * PeerReplay::kBatch);
+    QTRY_COMPARE(m_channel->sent.size(), 20);
     QCOMPARE(m_finished->count(), 0);
     m_channel->leaves();
-    QTRY_COMPARE(m_channel->sent.size(), 2 * PeerReplay::kBatch + 10);
+    QTRY_COMPARE(m_channel->sent.size(), 25);
     QTRY_COMPARE(m_finished->count(), 1);
     QCOMPARE(m_finished->at(0).at(0).toInt(), int(PeerReplay::Same));
+    QCOMPARE(m_channel->withdrawn, 0);
 }
 
 void tst_PeerReplay::speedZeroGivesUpOnALinkThatNeverDrains()
 {
     QList<Row> rows;
-    for (int i = 0; i < 2 * PeerReplay::kBatch; ++i)
+    for (int i = 0; i < 30; ++i)
         rows << row("<", "local", "q", i);
     makePlayer(PeerReplay::Side::Controller, 0);
+    m_channel->handOver = 20;
     m_player->setWaitLimit(std::chrono::milliseconds(100));
     QString error;
     QVERIFY(m_player->load(writeLog(rows), &error));
@@ -185,7 +216,9 @@ void tst_PeerReplay::speedZeroGivesUpOnALinkThatNeverDrains()
     m_player->start();
     QTRY_COMPARE(m_finished->count(), 1);
     QCOMPARE(m_finished->at(0).at(0).toInt(), int(PeerReplay::Failed));
-    QCOMPARE(m_channel->sent.size(), PeerReplay::kBatch);
+    QCOMPARE(m_channel->sent.size(), 10);
+    // What the panel never took up is taken back, not left for its next start.
+    QCOMPARE(m_channel->withdrawn, 1);
 }
 
 void tst_PeerReplay::panelSidePlaysTheUserAndFindsTheSameMessages()
@@ -198,7 +231,7 @@ void tst_PeerReplay::panelSidePlaysTheUserAndFindsTheSameMessages()
     m_channel->panelSends("7");
     QCOMPARE(m_finished->count(), 0);
     m_channel->panelSends("\xB3");
-    QCOMPARE(m_finished->count(), 1);
+    QTRY_COMPARE(m_finished->count(), 1);
     QCOMPARE(m_finished->at(0).at(0).toInt(), int(PeerReplay::Same));
     QCOMPARE(printed(), QStringList{"the controller sent the 4 messages of the log"});
     // The reset and the lamp were echoed on the local link, as the panel does.
@@ -213,7 +246,7 @@ void tst_PeerReplay::panelSideShowsTheFirstDifferencesWithTheRowsAround()
     m_channel->panelSends("q");
     m_channel->panelSends("5");
     m_channel->panelSends("\xB3");
-    QCOMPARE(m_finished->count(), 1);
+    QTRY_COMPARE(m_finished->count(), 1);
     QCOMPARE(m_finished->at(0).at(0).toInt(), int(PeerReplay::Differences));
     // Lines of the log: 1 is the comment, the rows follow from line 2.
     QCOMPARE(printed(), (QStringList{"difference at the controller's message 3:",
@@ -271,21 +304,78 @@ void tst_PeerReplay::panelSideAnswersProbesAndEchoesAsThePanelDoes()
         m_channel->panelSends("m");
         const QByteArrayList echo = serial ? QByteArrayList() : QByteArrayList{"q"};
         QCOMPARE(m_channel->sent, (QByteArrayList{"{Dovrenkast}", "?", "{Dovrenkast}"} + echo));
-        QCOMPARE(m_finished->count(), 1);
+        QTRY_COMPARE(m_finished->count(), 1);
         QCOMPARE(m_finished->at(0).at(0).toInt(), int(PeerReplay::Same));
     }
 }
 
-void tst_PeerReplay::malformedLogIsRefusedBeforeAnythingIsSent()
+// A controller that sends more than the log holds does not pass: what comes
+// within a moment after the last expected message is a difference.
+void tst_PeerReplay::panelSideReportsExtraMessagesAfterTheLastOne()
+{
+    play(PeerReplay::Side::Panel, 0, {row("<", "serial", "q", 0), row("<", "serial", "7", 10)});
+    m_channel->panelSends("q");
+    m_channel->panelSends("7");
+    QCOMPARE(m_finished->count(), 0);
+    m_channel->panelSends("5");
+    QTRY_COMPARE(m_finished->count(), 1);
+    QCOMPARE(m_finished->at(0).at(0).toInt(), int(PeerReplay::Differences));
+    const QStringList lines = printed();
+    QVERIFY2(lines.contains(QStringLiteral("- (the log has no more)")) &&
+                 lines.contains(QStringLiteral("+ received  5")),
+             qPrintable(lines.join(u'\n')));
+    QCOMPARE(lines.last(), QStringLiteral("the controller's messages differ from the log's: 1 difference"));
+}
+
+void tst_PeerReplay::malformedLinesAreNamedAndSkipped()
 {
     makePlayer(PeerReplay::Side::Controller, 0);
-    const QString path = writeLog({row("<", "local", "q", 0)}, "2026-12-13T18:04:05.123+01:00\t<\tusb\t\t71\tq\n");
+    const QString path = writeLog({row("<", "local", "q", 0)},
+                                  "2026-12-13T18:04:05.123+01:00\t<\tusb\t\t71\tq\n"
+                                  "2026-12-13T18:04:05.124+01:00\t<\tlocal\t\t37\t7\n");
     QString error;
-    QVERIFY(!m_player->load(path, &error));
-    QCOMPARE(error, path + QStringLiteral(": line 3: the link is not panel, local or serial"));
+    QVERIFY2(m_player->load(path, &error), qPrintable(error));
+    m_player->start();
+    QTRY_COMPARE(m_finished->count(), 1);
+    QCOMPARE(m_finished->at(0).at(0).toInt(), int(PeerReplay::Same));
+    QCOMPARE(m_channel->sent, (QByteArrayList{"q", "7"}));
+    QCOMPARE(m_notices->count(), 1);
+    QCOMPARE(m_notices->at(0).at(0).toString(),
+             path + QStringLiteral(": line 3: the link is not panel, local or serial; it is skipped"));
+}
 
-    QVERIFY(!m_player->load(m_dir->filePath(QStringLiteral("missing.log")), &error));
-    QVERIFY2(error.startsWith(QStringLiteral("cannot read ")), qPrintable(error));
+// Nothing could be played: exit code 2 (a log of only comments is not that:
+// it holds no row to play and that is all).
+void tst_PeerReplay::nothingToPlayEndsWithCodeTwo()
+{
+    for (const PeerReplay::Side side : {PeerReplay::Side::Controller, PeerReplay::Side::Panel}) {
+        makePlayer(side, 0);
+        const QString path = writeLog({}, "garbage\n2026-12-13T18:04:05\t<\tlocal\t\t71\tq\n");
+        QString error;
+        QVERIFY(m_player->load(path, &error));
+        m_player->start();
+        QTRY_COMPARE(m_finished->count(), 1);
+        QCOMPARE(m_finished->at(0).at(0).toInt(), int(PeerReplay::Failed));
+        QCOMPARE(m_notices->count(), 3);
+        QCOMPARE(m_notices->last().at(0).toString(),
+                 QStringLiteral("nothing could be played: no line of the log was a row"));
+    }
+    makePlayer(PeerReplay::Side::Controller, 0);
+    QString error;
+    QVERIFY(m_player->load(writeLog({}), &error));
+    m_player->start();
+    QTRY_COMPARE(m_finished->count(), 1);
+    QCOMPARE(m_finished->at(0).at(0).toInt(), int(PeerReplay::Same));
+}
+
+void tst_PeerReplay::missingLogIsRefusedBeforeAnythingIsSent()
+{
+    makePlayer(PeerReplay::Side::Controller, 0);
+    QString error;
+    const QString there = writeLog({row("<", "local", "q", 0)});
+    QVERIFY(!m_player->load(QStringList{there, m_dir->filePath(QStringLiteral("missing.log"))}, &error));
+    QVERIFY2(error.startsWith(QStringLiteral("cannot read ") + m_dir->filePath(QStringLiteral("missing.log"))),
+             qPrintable(error));
     QVERIFY(m_channel->sent.isEmpty());
 }
 
@@ -295,11 +385,35 @@ void tst_PeerReplay::truncatedLastLineIsLeftOut()
     const QString path = writeLog({row("<", "local", "q", 0)}, "2026-12-13T18:04:05.123+01:00\t<\tloc");
     QString error;
     QVERIFY2(m_player->load(path, &error), qPrintable(error));
-    QCOMPARE(m_notices->count(), 1);
-    QCOMPARE(m_notices->at(0).at(0).toString(), path + QStringLiteral(": line 3 has no line end; it is left out"));
     m_player->start();
     QTRY_COMPARE(m_finished->count(), 1);
+    QCOMPARE(m_finished->at(0).at(0).toInt(), int(PeerReplay::Same));
     QCOMPARE(m_channel->sent, QByteArrayList{"q"});
+    QCOMPARE(m_notices->count(), 1);
+    QCOMPARE(m_notices->at(0).at(0).toString(), path + QStringLiteral(": line 3 has no line end; it is left out"));
+}
+
+// A log that went on in new files plays from them all, in the order given,
+// with the gaps across the files kept.
+void tst_PeerReplay::severalFilesPlayInOrder()
+{
+    const QString older = writeLog({row("<", "local", "{PalmSprings}", 0), row("<", "local", "q", 10)}, {},
+                                   QStringLiteral("game.log.1"));
+    const QString newer = writeLog({row("<", "local", "7", 20), row(">", "local", "H", 25),
+                                    row("<", "local", "5", 30)},
+                                   {}, QStringLiteral("game.log"));
+    makePlayer(PeerReplay::Side::Panel, 0);
+    QString error;
+    QVERIFY(m_player->load(QStringList{older, newer}, &error));
+    m_player->start();
+    for (const QByteArray &message : {"{PalmSprings}", "q", "7"})
+        m_channel->panelSends(message);
+    m_channel->panelSends("4");
+    QTRY_COMPARE(m_finished->count(), 1);
+    QCOMPARE(m_finished->at(0).at(0).toInt(), int(PeerReplay::Differences));
+    // A row is named by its file once there are several.
+    QVERIFY2(printed().contains(QStringLiteral("- %1 line 4  5").arg(newer)), qPrintable(printed().join(u'\n')));
+    QVERIFY(m_channel->sent.contains("H"));
 }
 
 QTEST_GUILESS_MAIN(tst_PeerReplay)

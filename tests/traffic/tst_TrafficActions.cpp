@@ -1,15 +1,19 @@
 // SPDX-License-Identifier: MIT
 #include "traffic/TrafficActions.h"
+#include "traffic/TrafficFindBar.h"
 #include "traffic/TrafficLogFormat.h"
 #include "traffic/TrafficLogReader.h"
 #include "traffic/TrafficLogWriter.h"
 #include "traffic/TrafficRow.h"
+#include "traffic/TrafficModel.h"
 #include "traffic/TrafficSaveJob.h"
+#include "traffic/TrafficView.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QMenu>
@@ -163,6 +167,7 @@ private slots:
     void clearDuringASaveKeepsTheOldFile();
     void longSaveShowsItsProgress();
     void rowsThatLeaveDuringASaveAreCounted();
+    void contextMenuOfTheListChoosesTheRowsShown();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -360,14 +365,15 @@ void tst_TrafficActions::clearDuringASaveKeepsTheOldFile()
     QSignalSpy saved(&list.actions, &TrafficActions::saved);
     list.actions.saveTo(path);
     QVERIFY(list.actions.isBusy());
-    QTest::qWait(50);
+    // Under way: rows are being taken.
+    QTRY_VERIFY(rows.reads > 0);
     list.actions.clear();
     QCOMPARE(list.cleared, 1);
     QVERIFY(!list.actions.isBusy());
-    QTest::qWait(200);
-    QCOMPARE(saved.count(), 0);
-    QCOMPARE(contents(path), QByteArray("old\n"));
+    // The file being written goes; the old one stays as it was, and no save is told.
     QTRY_COMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"saved.log"});
+    QCOMPARE(contents(path), QByteArray("old\n"));
+    QCOMPARE(saved.count(), 0);
 }
 
 void tst_TrafficActions::longSaveShowsItsProgress()
@@ -398,7 +404,9 @@ void tst_TrafficActions::rowsThatLeaveDuringASaveAreCounted()
     QSignalSpy saved(&list.actions, &TrafficActions::saved);
     const QString path = m_dir->filePath(QStringLiteral("saved.log"));
     list.actions.saveTo(path);
-    QTest::qWait(100);
+    // Under way, well before the rows that will go.
+    QTRY_VERIFY(rows.reads > 0);
+    QVERIFY(rows.reads < 60'000);
     rows.dropped = 60'000;
     QVERIFY(saved.wait(60000));
     const QList<Row> read = readRows(contents(path));
@@ -414,6 +422,71 @@ void tst_TrafficActions::rowsThatLeaveDuringASaveAreCounted()
     QCOMPARE(read.size(), notice + 1 + 40'000);
     QCOMPARE(read[notice + 1].text, QStringLiteral("60000"));
     QCOMPARE(read.last().text, QStringLiteral("99999"));
+}
+
+// The traffic list's own context menu, opened as the user opens it: its Show
+// menu filters the list, and Copy all and Save then say that they take the
+// rows shown, and take them.
+void tst_TrafficActions::contextMenuOfTheListChoosesTheRowsShown()
+{
+    TrafficModel model;
+    QWidget window;
+    window.resize(400, 300);
+    auto *view = new TrafficView(&window);
+    view->setGeometry(10, 10, 355, 203);
+    view->setModel(&model);
+    TrafficActions actions(view, {[] { return false; }, [](bool) {}, [] {}});
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    model.addReceived(QStringLiteral("q"));
+    model.addSent(QStringLiteral("H"));
+    model.addReceived(QStringLiteral("7"));
+    model.publish();
+
+    const auto openMenu = [&] {
+        const QPoint at = view->visualRect(model.index(0, 0)).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view->viewport(), &event);
+        QMenu *menu = nullptr;
+        [&] { QTRY_VERIFY((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget()))); }();
+        return menu;
+    };
+    QMenu *menu = openMenu();
+    QVERIFY(menu);
+    QCOMPARE(menu->findChild<QAction *>(QStringLiteral("trafficCopyAll"))->text(), QStringLiteral("Copy all"));
+    QAction *received = menu->findChild<QAction *>(QStringLiteral("trafficShowReceived"));
+    QVERIFY(received);
+    QVERIFY(menu->findChild<QAction *>(QStringLiteral("trafficShowAll"))->isChecked());
+    // Nothing typed to find yet.
+    QVERIFY(!menu->findChild<QAction *>(QStringLiteral("trafficShowMatching"))->isEnabled());
+    QSignalSpy changed(&model, &TrafficModel::filterChanged);
+    received->trigger();
+    menu->close();
+    QVERIFY(changed.wait(5000));
+    QCOMPARE(model.rowCount(), 2);
+
+    menu = openMenu();
+    QVERIFY(menu->findChild<QAction *>(QStringLiteral("trafficShowReceived"))->isChecked());
+    QCOMPARE(menu->findChild<QAction *>(QStringLiteral("trafficCopy"))->text(), QStringLiteral("Copy shown row"));
+    QCOMPARE(menu->findChild<QAction *>(QStringLiteral("trafficCopyAll"))->text(),
+             QStringLiteral("Copy all shown rows"));
+    QCOMPARE(menu->findChild<QAction *>(QStringLiteral("trafficSave"))->text(),
+             QStringLiteral("Save shown rows as..."));
+    QSignalSpy copied(&actions, &TrafficActions::copied);
+    menu->findChild<QAction *>(QStringLiteral("trafficCopyAll"))->trigger();
+    menu->close();
+    QVERIFY(copied.wait(5000));
+    QCOMPARE(copied.at(0).at(0).toLongLong(), 2);
+    const QList<Row> rows = readRows(QGuiApplication::clipboard()->text().toUtf8());
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[0].text, QStringLiteral("q"));
+    QCOMPARE(rows[1].text, QStringLiteral("7"));
+
+    // Find... opens the find bar under the rows.
+    menu = openMenu();
+    menu->findChild<QAction *>(QStringLiteral("trafficFind"))->trigger();
+    menu->close();
+    QVERIFY(view->findBar()->isVisible());
 }
 
 QTEST_MAIN(tst_TrafficActions)

@@ -3,6 +3,8 @@
 #include "traffic/TrafficLogReader.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <ctime>
@@ -102,6 +104,7 @@ private slots:
     void readerPassesCommentsAndGoesOnAfterABadLine();
     void readerLeavesOutATruncatedLastLine();
     void readerRefusesALineLongerThanItHolds();
+    void theDocumentsExamplesAreRows();
 };
 
 void tst_TrafficLogFormat::lines_data()
@@ -306,6 +309,53 @@ void tst_TrafficLogFormat::readerRefusesALineLongerThanItHolds()
     QCOMPARE(reader.next(&next), TrafficLogReader::Status::Row);
     QCOMPARE(reader.lineNumber(), 2);
     QCOMPARE(next.text, QStringLiteral("q"));
+}
+
+// docs/traffic-log.md shows lines of a log for people to copy: they are rows
+// as the reader takes them, and its grep example picks what it says it does.
+void tst_TrafficLogFormat::theDocumentsExamplesAreRows()
+{
+    QFile doc(QStringLiteral(MARQUELLE_FORMAT_DOC));
+    QVERIFY(doc.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines;
+    QString grep;
+    for (const QByteArray &line : doc.readAll().split('\n')) {
+        // The examples are indented: log lines begin with the year.
+        if (line.startsWith("    20"))
+            lines << line.mid(4);
+        if (line.startsWith("    grep -P '"))
+            grep = QString::fromUtf8(line.mid(13, line.indexOf('\'', 13) - 13));
+    }
+    QCOMPARE(lines.size(), 4);
+    QList<Row> rows;
+    for (const QByteArray &line : std::as_const(lines)) {
+        QString error;
+        const std::optional<Row> row = TrafficLogFormat::parseLine(line, &error);
+        QVERIFY2(row, qPrintable(QString::fromUtf8(line) + QStringLiteral(": ") + error));
+        rows << *row;
+        // Written again, the row is the same line.
+        QCOMPARE(TrafficLogFormat().line(*row), line);
+    }
+    QCOMPARE(rows[0].direction, Row::Direction::Sent);
+    QCOMPARE(rows[0].origin, Row::Origin::User);
+    QCOMPARE(rows[0].bytes, QByteArray("H"));
+    QCOMPARE(rows[1].text, QStringLiteral("q"));
+    QCOMPARE(rows[2].link, Row::Link::Serial);
+    QCOMPARE(rows[2].bytes, QByteArray("\xB3"));
+    QCOMPARE(rows[2].text, QString(QChar(0xB3)));
+    QCOMPARE(rows[3].direction, Row::Direction::Notice);
+    QCOMPARE(rows[1].time - rows[0].time, 38);
+
+    // The grep of "the messages a controller sent": the two received rows.
+    QVERIFY(!grep.isEmpty());
+    const QRegularExpression controller(grep.replace(QStringLiteral("\\t"), QStringLiteral("\t")));
+    QVERIFY2(controller.isValid(), qPrintable(controller.errorString()));
+    QStringList picked;
+    for (const QByteArray &line : std::as_const(lines)) {
+        if (controller.match(QString::fromUtf8(line)).hasMatch())
+            picked << QString::fromUtf8(line.split('\t').value(5));
+    }
+    QCOMPARE(picked, (QStringList{"q", QString(QChar(0xB3))}));
 }
 
 QTEST_GUILESS_MAIN(tst_TrafficLogFormat)

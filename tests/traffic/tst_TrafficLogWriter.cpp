@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "traffic/TrafficLog.h"
+#include "traffic/TrafficLogPath.h"
 #include "traffic/TrafficLogReader.h"
 #include "traffic/TrafficLogWriter.h"
 
@@ -10,7 +11,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <condition_variable>
+#include <csignal>
+#include <memory>
+#include <mutex>
+
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,6 +71,38 @@ void writeFile(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
+// Holds a writer at its opening, as a stuck drive would, until let go. Its
+// state is shared with the writer's thread, which may still be waking from
+// the hold after the test is done with the gate.
+class Gate
+{
+public:
+    std::function<void()> hold()
+    {
+        return [state = m_state] {
+            std::unique_lock guard(state->lock);
+            state->changed.wait(guard, [&] { return state->open; });
+        };
+    }
+    void open()
+    {
+        std::lock_guard guard(m_state->lock);
+        m_state->open = true;
+        m_state->changed.notify_all();
+    }
+    // Every writer given hold() has ended and let its copy go.
+    bool released() const { return m_state.use_count() == 1; }
+
+private:
+    struct State
+    {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool open = false;
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+};
+
 } // namespace
 
 class tst_TrafficLogWriter : public QObject
@@ -78,6 +117,11 @@ private slots:
     void copyGoesToMemory();
     void fileThatCannotBeOpened();
     void stuckFileNeitherBlocksNorGrowsWithoutBound();
+    void logRefusesTheProgramsOwnFiles_data();
+    void logRefusesTheProgramsOwnFiles();
+    void namedPipeIsRefusedWithoutWaiting();
+    void writeFailureSaysTheSystemsReason();
+    void logStartsNewFilesPastItsBound();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -184,15 +228,18 @@ void tst_TrafficLogWriter::fileThatCannotBeOpened()
     QCOMPARE(stopped.count(), 1);
 }
 
-// A named pipe nobody reads holds the writer in its opening, as a stuck
-// file would: rows handed over meanwhile cost no wait, stop being taken at
-// the bound, and the count of those not taken is logged once it goes on.
+// A writer held in its opening (a stuck drive): rows handed over meanwhile
+// cost no wait, stop being taken at the bound, and the count of those not
+// taken is logged once it goes on.
 void tst_TrafficLogWriter::stuckFileNeitherBlocksNorGrowsWithoutBound()
 {
-    const QString path = m_dir->filePath(QStringLiteral("pipe"));
-    QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    const QString path = m_dir->filePath(QStringLiteral("traffic.log"));
     constexpr qsizetype kBound = 1000;
-    TrafficLogWriter writer(path, TrafficLogWriter::Target::Append, kBound);
+    Gate gate;
+    TrafficLogWriter::Options options;
+    options.maxPendingRows = kBound;
+    options.opening = gate.hold();
+    TrafficLogWriter writer(path, TrafficLogWriter::Target::Append, options);
     QElapsedTimer handing;
     handing.start();
     for (int i = 0; i < 3 * kBound; ++i)
@@ -203,34 +250,179 @@ void tst_TrafficLogWriter::stuckFileNeitherBlocksNorGrowsWithoutBound()
     writer.append(list, 0, 9);
     QCOMPARE(writer.pendingRows(), kBound);
 
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-    QVERIFY(fd >= 0);
-    writer.finish();
-    QByteArray read;
-    char chunk[65536];
-    for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;)
-        read.append(chunk, n);
-    ::close(fd);
+    gate.open();
     QVERIFY(writer.finishAndWait(std::chrono::seconds(5)));
-    const QStringList rows = texts(read);
+    const QStringList rows = texts(contents(path));
     QCOMPARE(rows.size(), kBound + 1);
     QCOMPARE(rows.first(), QStringLiteral("0"));
     QCOMPARE(rows.at(kBound - 1), QString::number(kBound - 1));
     QCOMPARE(rows.last(), QStringLiteral("2010 rows not logged: the file did not keep up"));
 
     // A cancelled writer stuck on its file is let go at once, not waited for.
-    const QString stuck = m_dir->filePath(QStringLiteral("stuck"));
-    QCOMPARE(mkfifo(QFile::encodeName(stuck).constData(), 0600), 0);
+    Gate stuck;
+    TrafficLogWriter::Options held;
+    held.opening = stuck.hold();
     QElapsedTimer letGo;
     {
-        TrafficLogWriter cancelled(stuck, TrafficLogWriter::Target::Append);
+        TrafficLogWriter cancelled(m_dir->filePath(QStringLiteral("stuck.log")), TrafficLogWriter::Target::Append,
+                                   held);
         cancelled.append(message(QStringLiteral("q")));
         cancelled.cancel();
         letGo.start();
     }
     QVERIFY2(letGo.elapsed() < 1000, qPrintable(QString::number(letGo.elapsed())));
-    // Its thread ends once the file opens.
-    ::close(::open(QFile::encodeName(stuck).constData(), O_RDONLY | O_NONBLOCK));
+    // Its thread ends once let go, writing nothing.
+    held = {};
+    stuck.open();
+    QTRY_VERIFY(stuck.released());
+    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("stuck.log"))) ||
+            texts(contents(m_dir->filePath(QStringLiteral("stuck.log")))).isEmpty());
+}
+
+void tst_TrafficLogWriter::logRefusesTheProgramsOwnFiles_data()
+{
+    QTest::addColumn<QString>("log");     // under the test's folder
+    QTest::addColumn<QString>("refusal"); // a part of the reason; empty: logged
+    QTest::newRow("the preferences file") << "config/marquelle.pref" << "which the program keeps for itself";
+    QTest::newRow("the preferences file, another way") << "config/../config/./marquelle.pref"
+                                                       << "which the program keeps for itself";
+    QTest::newRow("a link to it") << "link.pref" << "which the program keeps for itself";
+    QTest::newRow("a hard link to it") << "hard.pref" << "which the program keeps for itself";
+    QTest::newRow("the shared folder's incoming file, not there yet") << "Hathergrove/toQMX"
+                                                                       << "which the link reads and writes";
+    QTest::newRow("its outgoing file") << "Hathergrove/fromQMX" << "which the link reads and writes";
+    QTest::newRow("beside the preferences") << "config/traffic.log" << "";
+    QTest::newRow("beside the shared folder") << "traffic.log" << "";
+}
+
+// Appending rows to the preferences file would lose them all at the
+// closing, and the shared folder would take them for messages: such a log is
+// refused before anything is written.
+void tst_TrafficLogWriter::logRefusesTheProgramsOwnFiles()
+{
+    QFETCH(QString, log);
+    QFETCH(QString, refusal);
+    const QDir dir(m_dir->path());
+    QVERIFY(dir.mkpath(QStringLiteral("config")) && dir.mkpath(QStringLiteral("Hathergrove")));
+    const QString prefs = dir.filePath(QStringLiteral("config/marquelle.pref"));
+    const QByteArray prefBytes = "<?xml version=\"1.0\"?>\n<xmldict/>\n";
+    writeFile(prefs, prefBytes);
+    writeFile(dir.filePath(QStringLiteral("Hathergrove/fromQMX")), "q\n");
+    QVERIFY(QFile::link(prefs, dir.filePath(QStringLiteral("link.pref"))));
+    QCOMPARE(::link(QFile::encodeName(prefs).constData(),
+                    QFile::encodeName(dir.filePath(QStringLiteral("hard.pref"))).constData()),
+             0);
+    const QStringList forbidden{prefs, dir.filePath(QStringLiteral("Hathergrove"))};
+    const QString path = dir.filePath(log);
+    QCOMPARE(TrafficLogPath::refusal(path, forbidden).isEmpty(), refusal.isEmpty());
+
+    TrafficLog::Options options;
+    options.forbidden = forbidden;
+    TrafficLog traffic(path, options);
+    QSignalSpy stopped(&traffic, &TrafficLog::stopped);
+    traffic.append(message(QStringLiteral("q")));
+    if (refusal.isEmpty()) {
+        QTRY_COMPARE(texts(contents(path)), QStringList{"q"});
+        QCOMPARE(stopped.count(), 0);
+    } else {
+        QVERIFY(stopped.wait(5000));
+        const QString notice = stopped.at(0).at(0).toString();
+        QVERIFY2(notice.startsWith(QStringLiteral("Not logging to %1: ").arg(path)) && notice.contains(refusal),
+                 qPrintable(notice));
+    }
+    // Nothing was written to the program's files.
+    QCOMPARE(contents(prefs), prefBytes);
+    QCOMPARE(contents(dir.filePath(QStringLiteral("Hathergrove/fromQMX"))), QByteArray("q\n"));
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("Hathergrove/toQMX"))));
+}
+
+// A named pipe with no reader would hold the writer for ever, and the
+// closing would drop every row waiting: it is refused like any file that
+// cannot be opened, at once.
+void tst_TrafficLogWriter::namedPipeIsRefusedWithoutWaiting()
+{
+    const QString path = m_dir->filePath(QStringLiteral("pipe"));
+    QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    TrafficLog log(path);
+    QSignalSpy stopped(&log, &TrafficLog::stopped);
+    log.append(message(QStringLiteral("q")));
+    QVERIFY(stopped.wait(5000));
+    QCOMPARE(stopped.at(0).at(0).toString(),
+             QStringLiteral("Logging to %1 stopped: it is a named pipe, not a file").arg(path));
+}
+
+// A write that fails is reported in the system's words (here "File too
+// large": a size limit for the process stands in for a full disk).
+void tst_TrafficLogWriter::writeFailureSaysTheSystemsReason()
+{
+    const QString path = m_dir->filePath(QStringLiteral("traffic.log"));
+    rlimit before = {};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 4096;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    {
+        TrafficLog log(path);
+        QSignalSpy stopped(&log, &TrafficLog::stopped);
+        for (int i = 0; i < 1000; ++i)
+            log.append(message(QStringLiteral("row %1").arg(i)));
+        QVERIFY(stopped.wait(5000));
+        setrlimit(RLIMIT_FSIZE, &before);
+        QCOMPARE(stopped.at(0).at(0).toString(),
+                 QStringLiteral("Logging to %1 stopped: %2").arg(path, qt_error_string(EFBIG)));
+        QVERIFY(!stopped.at(0).at(0).toString().contains(QStringLiteral("Unknown error")));
+    }
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previous);
+}
+
+// Past its bound the log goes on in a new file, between two rows: every row
+// is in one file or another, in order, and each file begins with the comment
+// line. The oldest files past the kept number go.
+void tst_TrafficLogWriter::logStartsNewFilesPastItsBound()
+{
+    const QString path = m_dir->filePath(QStringLiteral("traffic.log"));
+    // What the files held before: the oldest beyond those kept goes.
+    writeFile(path, TrafficLogWriter::kHeader);
+    TrafficLogWriter::Options options;
+    options.maxBytes = 2000;
+    options.keepFiles = 3;
+    constexpr int kRows = 200;
+    {
+        TrafficLogWriter writer(path, TrafficLogWriter::Target::Append, options);
+        for (int i = 0; i < kRows; ++i) {
+            writer.append(message(QStringLiteral("row %1").arg(i, 3, 10, QLatin1Char('0'))));
+            // A row longer than the bound fills a file of its own.
+            if (i == 150)
+                writer.append(message(QString(3000, u'x')));
+        }
+        QVERIFY(writer.finishAndWait(std::chrono::seconds(5)));
+        QCOMPARE(writer.error(), QString());
+    }
+    QStringList files{path};
+    for (int n = 1; QFile::exists(TrafficLogPath::rotated(path, n)); ++n)
+        files.prepend(TrafficLogPath::rotated(path, n));
+    QCOMPARE(files.size(), 4);
+    QVERIFY(!QFile::exists(TrafficLogPath::rotated(path, 4)));
+    QStringList rows;
+    for (const QString &file : files) {
+        const QByteArray bytes = contents(file);
+        QVERIFY2(bytes.startsWith(TrafficLogWriter::kHeader), qPrintable(file));
+        QVERIFY2(bytes.size() <= options.maxBytes || texts(bytes).size() == 1, qPrintable(file));
+        QStringList problems;
+        rows += texts(bytes, &problems);
+        QCOMPARE(problems, QStringList());
+    }
+    // The files kept hold the newest rows, whole and in order, up to the last.
+    QCOMPARE(rows.last(), QStringLiteral("row 199"));
+    for (qsizetype i = 1; i < rows.size(); ++i) {
+        if (rows[i - 1].startsWith(u'x'))
+            QCOMPARE(rows[i], QStringLiteral("row 151"));
+        else if (!rows[i].startsWith(u'x'))
+            QCOMPARE(rows[i].mid(4).toInt(), rows[i - 1].mid(4).toInt() + 1);
+    }
+    QVERIFY(rows.contains(QString(3000, u'x')));
 }
 
 QTEST_GUILESS_MAIN(tst_TrafficLogWriter)

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "traffic/TrafficModel.h"
 
-#include "link/LinkProtocol.h"
-
 #include <QAbstractItemModelTester>
 #include <QDateTime>
 #include <QFont>
@@ -233,7 +231,10 @@ void tst_TrafficModel::longMessagesAreShownCut()
     QCOMPARE(tag(m, 0, 0).toString(), message);
     QCOMPARE(m.rows().rowAt(0).text, message);
     m.setHexMode(true);
-    QCOMPARE(shown(m, 0, 0), LinkProtocol::toHex(head) + tail);
+    // The letters a to z in hexadecimal, over and over: 9 alphabets and 22 letters make 256.
+    const QString alphabet = QStringLiteral("61 62 63 64 65 66 67 68 69 6A 6B 6C 6D 6E 6F 70 71 72 73 74 75 76 77 "
+                                            "78 79 7A ");
+    QCOMPARE(shown(m, 0, 0), alphabet.repeated(9) + alphabet.left(22 * 3) + tail);
 }
 
 void tst_TrafficModel::timeColumn()

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
+#include "traffic/TrafficFilter.h"
+#include "traffic/TrafficFilterIndex.h"
 #include "traffic/TrafficStore.h"
 
 #include <QTest>
+
+#include <thread>
 
 using Direction = TrafficRow::Direction;
 using Link = TrafficRow::Link;
@@ -19,6 +23,8 @@ private slots:
     void hugeMessagesAreBoundToo();
     void loweredBoundKeepsTheNewestChunk();
     void clearKeepsCountingSerials();
+    void droppedRowsNoticeKeepsTheOrderOfTime();
+    void snapshotReadsOnAnotherThreadWhileRowsComeAndGo();
 
 private:
     static void compareRows(const TrafficRow &actual, const TrafficRow &expected)
@@ -35,7 +41,7 @@ private:
     {
         store.append(row);
         if (store.overBound())
-            store.dropOldestChunks(row.time);
+            store.dropOldestChunks();
     }
     static TrafficRow message(qint64 time, const QString &text)
     {
@@ -181,6 +187,69 @@ void tst_TrafficStore::clearKeepsCountingSerials()
     add(store, message(20, QStringLiteral("b")));
     QCOMPARE(store.rowTotal(), 1);
     QCOMPARE(store.rowAtSerial(11).text, QStringLiteral("b"));
+}
+
+// The notice of dropped rows stands above the kept rows: its time is the
+// newest dropped row's, not the moment of dropping, so that a copy or a save
+// never runs backwards in time.
+void tst_TrafficStore::droppedRowsNoticeKeepsTheOrderOfTime()
+{
+    TrafficStore store(4);
+    store.setMaxRows(8);
+    for (int i = 0; i < 13; ++i)
+        add(store, message(1000 + 10 * i, QStringLiteral("a")));
+    // Chunks of one row (a bound of 8 drops at most 1 at a time): rows 0 to 4 went.
+    QCOMPARE(store.droppedRows(), 5);
+    const TrafficRow notice = store.rowAt(0);
+    QCOMPARE(notice.direction, Direction::Notice);
+    QCOMPARE(notice.time, 1000 + 10 * 4);
+    for (qint64 i = 1; i < store.rowTotal(); ++i)
+        QVERIFY(store.rowAt(i - 1).time <= store.rowAt(i).time);
+}
+
+// Finding and filtering read a snapshot on their own thread while the list
+// goes on: rows come, the bound drops chunks, long messages are kept aside.
+void tst_TrafficStore::snapshotReadsOnAnotherThreadWhileRowsComeAndGo()
+{
+    TrafficStore store(16);
+    store.setMaxRows(64);
+    const auto text = [](qint64 i) {
+        return i % 9 == 0 ? QStringLiteral("long message %1 ").arg(i) + QString(40, u'-') : QStringLiteral("q");
+    };
+    for (qint64 i = 0; i < 60; ++i)
+        add(store, message(i, text(i)));
+    const TrafficStore::Snapshot snapshot = store.snapshot(store.endSerial());
+    const qint64 first = snapshot.firstSerial();
+    const qint64 end = snapshot.endSerial();
+
+    TrafficMatch longOnes(TrafficFilter{{}, {}, true}, TrafficTerm::parse(QStringLiteral("long"), false));
+    TrafficFilterIndex index;
+    qint64 foundForward = -1;
+    qint64 foundBackward = -1;
+    std::thread reader([&] {
+        for (int round = 0; round < 200; ++round) {
+            index.clear();
+            snapshot.collect(longOnes, first, end, index);
+            foundForward = snapshot.find(longOnes, first + 1, end);
+            foundBackward = snapshot.find(longOnes, end - 1, first - 1);
+        }
+    });
+    for (qint64 i = 60; i < 6000; ++i)
+        add(store, message(i, text(i)));
+    reader.join();
+    QVERIFY(store.firstSerial() > end);
+
+    QList<qint64> expected;
+    for (qint64 i = first; i < end; ++i) {
+        if (i % 9 == 0)
+            expected << i;
+    }
+    QList<qint64> collected;
+    for (qint64 i = 0; i < index.size(); ++i)
+        collected << index.serialAt(i, first);
+    QCOMPARE(collected, expected);
+    QCOMPARE(foundForward, expected.value(expected.first() == first ? 1 : 0));
+    QCOMPARE(foundBackward, expected.last());
 }
 
 QTEST_GUILESS_MAIN(tst_TrafficStore)

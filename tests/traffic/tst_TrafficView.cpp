@@ -1,12 +1,20 @@
 // SPDX-License-Identifier: MIT
+#include "traffic/TrafficFindBar.h"
 #include "traffic/TrafficModel.h"
 #include "traffic/TrafficView.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 
 // The newest row is in sight after every added row, and the scroll that
 // brings it there is done before the window next paints.
@@ -23,6 +31,12 @@ private slots:
     void oneRowIsSelected();
     void cellsShowTheirTextAndTheSelection();
     void scrollBarRepaintsOnlyWhenItsHandleMoves();
+    void scrolledUpListStaysAndCountsNewRows();
+    void selectedRowStaysInPlaceWhileOldRowsGo();
+    void tooltipFollowsTheRowUnderThePointer();
+    void findBarFindsAndWraps();
+    void textFollowsTheDesktopAndZooms();
+    void darkPaletteIsReadable();
 
 private:
     bool newestInSight() const
@@ -161,9 +175,11 @@ void tst_TrafficView::oneRowIsSelected()
             rows << index.row();
         return rows;
     };
-    // Rows of 14 pixels.
-    QCOMPARE(m_view->visualRect(m_model->index(1, 0)).height(), 14);
-    QCOMPARE(m_view->visualRect(m_model->index(1, 0)).top() - m_view->visualRect(m_model->index(0, 0)).top(), 14);
+    // Rows of one height, at least 14 pixels, as high as the text needs.
+    const int height = m_view->rowHeight();
+    QVERIFY(height >= 14 && height >= m_view->fontMetrics().height());
+    QCOMPARE(m_view->visualRect(m_model->index(1, 0)).height(), height);
+    QCOMPARE(m_view->visualRect(m_model->index(1, 0)).top() - m_view->visualRect(m_model->index(0, 0)).top(), height);
     const auto click = [&](int row) {
         QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {},
                           m_view->visualRect(m_model->index(row, TrafficModel::SentColumn)).center());
@@ -233,7 +249,9 @@ void tst_TrafficView::scrollBarRepaintsOnlyWhenItsHandleMoves()
     for (int i = 0; i < 20; ++i)
         m_model->addReceived(QStringLiteral("q"));
     QTRY_VERIFY(m_view->verticalScrollBar()->isVisible());
-    QTest::qWait(50);
+    // Everything of the rows so far has been painted.
+    QTRY_VERIFY(!m_view->isFramePending());
+    m_window->repaint();
 
     // A list a little longer than the view: the handle shrinks with every frame.
     counter.count = 0;
@@ -243,12 +261,252 @@ void tst_TrafficView::scrollBarRepaintsOnlyWhenItsHandleMoves()
     // A long list: the handle stands still, at its least size at the bottom.
     for (int i = 0; i < 200'000; ++i)
         m_model->addReceived(QStringLiteral("q"));
-    QTest::qWait(50);
+    QTRY_VERIFY(!m_view->isFramePending());
+    m_window->repaint();
     counter.count = 0;
     stream(20, 50);
     QCOMPARE(counter.count, 0);
     QTRY_COMPARE(m_view->verticalScrollBar()->value(), m_view->verticalScrollBar()->maximum());
     QVERIFY(newestInSight());
+}
+
+// Scrolled up, the list stays where the user put it while rows come; a bar
+// counts them, and takes the list back to the newest row when clicked.
+void tst_TrafficView::scrolledUpListStaysAndCountsNewRows()
+{
+    for (int i = 0; i < 300; ++i)
+        m_model->addReceived(QString::number(i));
+    QTRY_VERIFY(!m_view->isFramePending());
+    QVERIFY(m_view->isFollowing());
+    auto *bar = m_view->findChild<QPushButton *>(QStringLiteral("trafficNewRows"));
+    QVERIFY(bar && !bar->isVisible());
+
+    // As the wheel scrolls: through the scroll bar.
+    m_view->verticalScrollBar()->setValue(m_view->verticalScrollBar()->value() - 15 * 3);
+    QVERIFY(!m_view->isFollowing());
+    const int top = m_view->topRow();
+    for (int turn = 0; turn < 20; ++turn) {
+        for (int i = 0; i < 50; ++i)
+            m_model->addReceived(QStringLiteral("q"));
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(m_view->topRow(), top);
+    QCOMPARE(m_view->newRows(), 1000);
+    // Counted once per insertion, shown a few times a second.
+    QTRY_COMPARE(bar->text(), QStringLiteral("1,000 new rows"));
+    QVERIFY(bar->isVisible());
+    // Over the rows, at their bottom.
+    QVERIFY(m_view->viewport()->geometry().contains(bar->geometry().center()));
+
+    QTest::mouseClick(bar, Qt::LeftButton);
+    QVERIFY(m_view->isFollowing());
+    QVERIFY(!bar->isVisible());
+    QVERIFY(newestInSight());
+
+    // Scrolling to the bottom follows again, as End does.
+    m_view->verticalScrollBar()->setValue(0);
+    QVERIFY(!m_view->isFollowing());
+    m_view->verticalScrollBar()->setValue(m_view->verticalScrollBar()->maximum());
+    QVERIFY(m_view->isFollowing());
+    m_view->verticalScrollBar()->setValue(0);
+    m_view->setFocus();
+    QTest::keyClick(m_view, Qt::Key_End);
+    QVERIFY(m_view->isFollowing());
+    m_model->addReceived(QStringLiteral("newest"));
+    QTRY_VERIFY(newestInSight());
+}
+
+// A row the user picks stays selected and where it is while rows come and
+// while the bound drops old ones; when it goes itself, the selection ends and
+// the oldest kept row stands at the top.
+void tst_TrafficView::selectedRowStaysInPlaceWhileOldRowsGo()
+{
+    m_model->setMaxRows(800);
+    for (int i = 0; i < 600; ++i)
+        m_model->addReceived(QString::number(i));
+    QTRY_VERIFY(!m_view->isFramePending());
+    m_view->verticalScrollBar()->setValue(m_view->verticalScrollBar()->maximum() - 5);
+    const int picked = m_view->topRow() + 3;
+    const QString pickedText = m_model->rowAt(picked).text;
+    const qint64 pickedSerial = m_model->serialOfRow(picked);
+    QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {},
+                      m_view->visualRect(m_model->index(picked, 0)).center());
+    QVERIFY(!m_view->isFollowing());
+    const int y = m_view->visualRect(m_view->currentIndex()).top();
+    // Rows come, and the bound drops the oldest in chunks.
+    for (int turn = 0; turn < 10 && m_model->rows().droppedRows() == 0; ++turn) {
+        for (int i = 0; i < 100; ++i)
+            m_model->addReceived(QStringLiteral("q"));
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(m_model->rows().droppedRows() > 0);
+    const QModelIndexList selected = m_view->selectionModel()->selectedRows();
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(m_model->rowAt(selected.first().row()).text, pickedText);
+    QCOMPARE(m_view->visualRect(selected.first()).top(), y);
+
+    // Until the picked row itself goes.
+    while (m_model->rows().firstSerial() <= pickedSerial) {
+        for (int i = 0; i < 100; ++i)
+            m_model->addReceived(QStringLiteral("q"));
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(m_view->selectionModel()->selectedRows().isEmpty());
+    QVERIFY(!m_view->isFollowing());
+    // The oldest kept row, under the notice of dropped rows.
+    QCOMPARE(m_view->topRow(), 1);
+}
+
+// While rows pass under a resting pointer, its tooltip tells of the row under
+// it now, not of the one it was first shown for.
+void tst_TrafficView::tooltipFollowsTheRowUnderThePointer()
+{
+    for (int i = 0; i < 100; ++i)
+        m_model->addReceived(QStringLiteral("first %1").arg(i));
+    QTRY_VERIFY(!m_view->isFramePending());
+    const QPoint at = m_view->visualRect(m_model->index(m_view->topRow() + 2, 0)).center();
+    QCursor::setPos(m_view->viewport()->mapToGlobal(at));
+    QHelpEvent help(QEvent::ToolTip, at, m_view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(m_view->viewport(), &help);
+    QTRY_VERIFY(QToolTip::isVisible());
+    const QString before = QToolTip::text();
+    QVERIFY2(before.contains(QStringLiteral("first ")), qPrintable(before));
+    for (int i = 0; i < 50; ++i)
+        m_model->addReceived(QStringLiteral("later %1").arg(i));
+    QTRY_VERIFY(QToolTip::text().contains(QStringLiteral("later ")));
+    const int under = m_view->rowAt(at.y());
+    QVERIFY2(QToolTip::text().contains(m_model->rowAt(under).text.toHtmlEscaped()), qPrintable(QToolTip::text()));
+    QToolTip::hideText();
+}
+
+// Ctrl+F opens the find bar under the rows; typing finds, F3 and Shift+F3
+// find the next and previous row (past an end, on from the other), Escape
+// closes the bar and gives the list the keyboard back.
+void tst_TrafficView::findBarFindsAndWraps()
+{
+    for (const char *message : {"q", "7", "Zap", "5", "zip", "q"})
+        m_model->addReceived(QString::fromLatin1(message));
+    for (int i = 0; i < 50; ++i)
+        m_model->addSent(QStringLiteral("H"));
+    QTRY_VERIFY(!m_view->isFramePending());
+    m_view->setFocus();
+    QTest::keyClick(m_view, Qt::Key_F, Qt::ControlModifier);
+    TrafficFindBar *bar = m_view->findBar();
+    QVERIFY(bar->isVisible());
+    // Under the rows, not over them.
+    QVERIFY(bar->geometry().top() > m_view->viewport()->geometry().bottom());
+    QTRY_VERIFY(bar->termEdit()->hasFocus());
+    const auto selected = [&] {
+        const QModelIndexList rows = m_view->selectionModel()->selectedRows();
+        return rows.isEmpty() ? -1 : rows.first().row();
+    };
+    QTest::keyClicks(bar->termEdit(), QStringLiteral("z"));
+    QTRY_COMPARE(selected(), 2);
+    QVERIFY(!m_view->isFollowing());
+    QTest::keyClick(bar->termEdit(), Qt::Key_F3);
+    QTRY_COMPARE(selected(), 4);
+    QTest::keyClick(bar->termEdit(), Qt::Key_Return);
+    QTRY_COMPARE(selected(), 2);
+    QCOMPARE(bar->status(), QStringLiteral("from the top"));
+    QTest::keyClick(bar->termEdit(), Qt::Key_F3, Qt::ShiftModifier);
+    QTRY_COMPARE(selected(), 4);
+    QCOMPARE(bar->status(), QStringLiteral("from the bottom"));
+    QTest::keyClicks(bar->termEdit(), QStringLiteral("zz"));
+    QTRY_COMPARE(bar->status(), QStringLiteral("not found"));
+
+    // Hexadecimal while the list shows it: "5A" is the Z.
+    m_model->setHexMode(true);
+    bar->termEdit()->setText(QStringLiteral("5A"));
+    QTRY_COMPARE(selected(), 2);
+
+    QTest::keyClick(bar->termEdit(), Qt::Key_Escape);
+    QVERIFY(!bar->isVisible());
+    QTRY_VERIFY(m_view->hasFocus());
+    // F3 in the list finds on with the term kept.
+    m_view->selectionModel()->clear();
+    QTest::keyClick(m_view, Qt::Key_F3);
+    QTRY_COMPARE(selected(), 2);
+}
+
+// The list's text is the desktop's size, not the panel's fixed one, and
+// Ctrl+Plus, Ctrl+Minus and Ctrl+0 zoom it; its rows grow with it.
+void tst_TrafficView::textFollowsTheDesktopAndZooms()
+{
+    QCOMPARE(m_view->font().pointSizeF(), QApplication::font().pointSizeF());
+    // The panel sets its controls' fixed font: the list keeps the desktop's.
+    QFont panelFont = m_view->font();
+    panelFont.setPixelSize(11);
+    m_view->setFont(panelFont);
+    QCOMPARE(m_view->font().pointSizeF(), QApplication::font().pointSizeF());
+
+    QSignalSpy zoomed(m_view, &TrafficView::zoomChanged);
+    const int height = m_view->rowHeight();
+    m_view->setFocus();
+    QTest::keyClick(m_view, Qt::Key_Plus, Qt::ControlModifier);
+    QTest::keyClick(m_view, Qt::Key_Plus, Qt::ControlModifier);
+    QCOMPARE(m_view->zoom(), 120);
+    QCOMPARE(zoomed.count(), 2);
+    QCOMPARE(zoomed.last().at(0).toInt(), 120);
+    QVERIFY(qAbs(m_view->font().pointSizeF() - QApplication::font().pointSizeF() * 1.2) < 0.01);
+    QVERIFY(m_view->rowHeight() > height);
+    QTest::keyClick(m_view, Qt::Key_Minus, Qt::ControlModifier);
+    QCOMPARE(m_view->zoom(), 110);
+    QTest::keyClick(m_view, Qt::Key_0, Qt::ControlModifier);
+    QCOMPARE(m_view->zoom(), 100);
+    QCOMPARE(m_view->rowHeight(), height);
+    // Restored from the preferences without a word back.
+    m_view->setZoom(150);
+    QCOMPARE(zoomed.count(), 4);
+
+    // A larger desktop font: a larger list, at the same zoom.
+    const QFont desktop = QApplication::font();
+    QFont large = desktop;
+    large.setPointSizeF(16);
+    QApplication::setFont(large);
+    QTRY_VERIFY(qAbs(m_view->font().pointSizeF() - 16 * 1.5) < 0.01);
+    QApplication::setFont(desktop);
+    QTRY_VERIFY(qAbs(m_view->font().pointSizeF() - desktop.pointSizeF() * 1.5) < 0.01);
+}
+
+// A dark desktop palette gives a dark list whose text stands out: the list
+// paints from the palette, never from colours of its own.
+void tst_TrafficView::darkPaletteIsReadable()
+{
+    QPalette dark = m_view->palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        dark.setColor(group, QPalette::Base, QColor(0x20, 0x20, 0x20));
+        dark.setColor(group, QPalette::Text, QColor(0xE8, 0xE8, 0xE8));
+        dark.setColor(group, QPalette::Highlight, QColor(0x30, 0x50, 0x90));
+        dark.setColor(group, QPalette::HighlightedText, Qt::white);
+        dark.setColor(group, QPalette::Window, QColor(0x30, 0x30, 0x30));
+        dark.setColor(group, QPalette::WindowText, QColor(0xE0, 0xE0, 0xE0));
+    }
+    m_window->setPalette(dark);
+    m_model->addReceived(QStringLiteral("WWW"));
+    m_model->addNotice(QStringLiteral("a notice"));
+    m_model->addSent(QStringLiteral("MMM"));
+    QTRY_VERIFY(!m_view->isFramePending());
+    m_view->selectionModel()->select(m_model->index(2, 0),
+                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const QImage image = m_view->viewport()->grab().toImage();
+    // Light pixels on the dark ground in each written cell, none elsewhere.
+    const auto lightPixels = [&](int row, int column) {
+        const QRect cell = m_view->visualRect(m_model->index(row, column)) & image.rect();
+        int light = 0;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                light += qGray(image.pixel(x, y)) > 160;
+        return light;
+    };
+    QVERIFY(lightPixels(0, TrafficModel::ReceivedColumn) > 10);
+    QVERIFY(lightPixels(1, TrafficModel::ReceivedColumn) > 10);
+    QVERIFY(lightPixels(2, TrafficModel::SentColumn) > 10);
+    QCOMPARE(lightPixels(0, TrafficModel::SentColumn), 0);
+    QCOMPARE(qGray(image.pixel(m_view->viewport()->width() - 2, m_view->viewport()->height() - 2)), qGray(0x202020));
+    // The find bar and the filter's line take the same palette.
+    m_view->showFindBar();
+    QCOMPARE(m_view->findBar()->termEdit()->palette().color(QPalette::Active, QPalette::Base),
+             QColor(0x20, 0x20, 0x20));
 }
 
 QTEST_MAIN(tst_TrafficView)

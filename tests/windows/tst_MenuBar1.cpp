@@ -79,14 +79,18 @@ void tst_MenuBar1::menusAndItemsByName()
                           "HelpAbout"}));
     QVERIFY(menu.item("UntitledSeparator")->isSeparator());
 
-    // No window offers text editing: every Edit item is shown disabled.
+    // No window offers text editing: every Edit item is shown disabled, but
+    // Find, which opens the traffic list's find bar (Ctrl+F).
     const QMenu *edit = menu.findChild<QMenu *>("EditMenu");
     QCOMPARE(itemNames(edit), (QStringList{"EditUndo", "UntitledMenu1", "EditCut", "EditCopy", "EditPaste",
-                                           "EditClear", "UntitledMenu0", "EditSelectAll"}));
+                                           "EditClear", "UntitledMenu0", "EditSelectAll", "UntitledMenu2",
+                                           "EditFind"}));
     for (const QAction *action : edit->actions()) {
-        if (!action->isSeparator())
+        if (!action->isSeparator() && action->objectName() != QLatin1String("EditFind"))
             QVERIFY2(!action->isEnabled(), qPrintable(action->objectName()));
     }
+    QVERIFY(menu.item("EditFind")->isEnabled());
+    QCOMPARE(menu.item("EditFind")->shortcut(), QKeySequence(QKeySequence::Find));
     // Only the three help aids can carry a check mark.
     QStringList checkable;
     for (const QAction *action : menu.findChildren<QAction *>()) {

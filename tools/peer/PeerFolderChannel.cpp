@@ -54,7 +54,15 @@ void PeerFolderChannel::send(const QByteArray &message)
 {
     if (m_outgoing.isEmpty())
         QMetaObject::invokeMethod(this, &PeerFolderChannel::writeOutgoing, Qt::QueuedConnection);
-    m_outgoing.append(message);
+    m_outgoing += message;
+    m_outgoing += '\n';
+}
+
+QByteArrayList PeerFolderChannel::waiting() const
+{
+    QByteArrayList lines = m_outgoing.split('\n');
+    lines.removeLast();
+    return lines;
 }
 
 void PeerFolderChannel::poll()
@@ -99,12 +107,23 @@ void PeerFolderChannel::writeOutgoing()
     QSaveFile file(m_folder.filePath(kToPanel));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
         return;
-    for (const QByteArray &message : std::as_const(m_outgoing)) {
-        file.write(message);
-        file.write("\n");
+    // One write of at most kMaxFileBytes, ending with a line (a longer message
+    // alone); the rest waits for the next file.
+    qsizetype taken = m_outgoing.size();
+    if (taken > kMaxFileBytes) {
+        taken = m_outgoing.lastIndexOf('\n', kMaxFileBytes - 1) + 1;
+        if (taken == 0)
+            taken = m_outgoing.indexOf('\n') + 1;
     }
-    if (file.commit()) {
-        m_outgoing.clear();
+    if (file.write(m_outgoing.constData(), taken) == taken && file.commit()) {
+        m_outgoing.remove(0, taken);
         m_fileWaiting = true;
     }
+}
+
+void PeerFolderChannel::withdraw()
+{
+    m_outgoing.clear();
+    if (m_fileWaiting && QFile::remove(m_folder.filePath(kToPanel)))
+        m_fileWaiting = false;
 }

@@ -15,8 +15,8 @@
 // The panel takes up "toQMX" by renaming it, so "toQMX" only ever appears
 // whole: it is written beside under another name and renamed into place, and
 // only while no "toQMX" waits (messages queue here meanwhile). Messages sent
-// together go into one file. They are pending until the panel has taken up
-// the file that holds them.
+// together go into one file of at most kMaxFileBytes. They are pending until
+// the panel has taken up the file that holds them.
 //
 // The panel appends to "fromQMX". It is renamed to a name of our own and read
 // one poll later, so that an append that had opened the file just before the
@@ -26,6 +26,8 @@ class PeerFolderChannel : public PeerChannel
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds kPoll{20};
+    // A larger "toQMX" would hold the panel up as it takes it up.
+    static constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
     static inline const QString kTaken = QStringLiteral("fromQMX.peer");
 
     explicit PeerFolderChannel(const QString &folder, QObject *parent = nullptr);
@@ -35,13 +37,16 @@ public:
     bool open(QString *error) override;
     void send(const QByteArray &message) override;
     bool hasPending() const override { return !m_outgoing.isEmpty() || m_fileWaiting; }
+    qint64 handOverBytes() const override { return kMaxFileBytes; }
+    // Removes a "toQMX" the panel has not taken up, and what waits to be written.
+    void withdraw() override;
 
     // One exchange; the timer runs it every kPoll, tests call it directly.
     void poll();
 
     // Messages not yet written: they wait for the panel to take up the last
     // "toQMX", or for the event loop.
-    const QByteArrayList &waiting() const { return m_outgoing; }
+    QByteArrayList waiting() const;
 
     // The lines of an exchange file: they end at CR, LF or CR LF; a line end
     // at the very end adds no empty line.
@@ -54,6 +59,8 @@ private:
 
     QDir m_folder;
     QTimer m_timer;
-    QByteArrayList m_outgoing;
+    // The lines not yet written, each with its line end: a flood of a million
+    // messages is one buffer, not a million.
+    QByteArray m_outgoing;
     bool m_fileWaiting = false; // the "toQMX" written last is still there
 };

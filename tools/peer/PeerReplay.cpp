@@ -31,29 +31,35 @@ bool fromUser(const Row &row)
 
 } // namespace
 
-// The rows of the log that one side plays or expects, read as they are needed,
-// with a few read ahead for the context of a difference.
+// The rows of the log that one side plays or expects, read as they are needed
+// from one file after the other, with a few read ahead for the context of a
+// difference.
 class PeerReplay::Cursor
 {
 public:
-    Cursor(const QString &path, std::function<bool(const Row &)> wanted)
-        : m_file(path), m_reader(m_file), m_wanted(std::move(wanted))
+    using Bad = std::function<void(int file, qint64 line, const QString &problem, bool cut)>;
+
+    Cursor(const QStringList &paths, std::function<bool(const Row &)> wanted, Bad bad)
+        : m_paths(paths), m_wanted(std::move(wanted)), m_bad(std::move(bad))
     {
-        m_file.open(QIODevice::ReadOnly);
     }
 
     // The n-th row ahead (0: the next), or nullptr past the end.
     const Entry *peek(size_t n)
     {
-        while (m_ahead.size() <= n && !m_ended) {
+        while (m_ahead.size() <= n && openNext()) {
             Row row;
-            const TrafficLogReader::Status status = m_reader.next(&row);
+            const TrafficLogReader::Status status = m_reader->next(&row);
             if (status == TrafficLogReader::Status::Row) {
+                ++m_rows;
                 if (m_wanted(row))
-                    m_ahead.push_back({std::move(row), m_reader.lineNumber()});
-            } else if (status != TrafficLogReader::Status::Bad) {
-                m_ended = true;
+                    m_ahead.push_back({std::move(row), m_fileIndex, m_reader->lineNumber()});
+            } else if (status == TrafficLogReader::Status::Bad || status == TrafficLogReader::Status::Truncated) {
+                m_bad(m_fileIndex, m_reader->lineNumber(), m_reader->error(),
+                      status == TrafficLogReader::Status::Truncated);
             }
+            if (status == TrafficLogReader::Status::End || status == TrafficLogReader::Status::Truncated)
+                m_reader.reset();
         }
         return n < m_ahead.size() ? &m_ahead[n] : nullptr;
     }
@@ -67,12 +73,36 @@ public:
         return entry;
     }
 
+    // Rows read that were well formed, wanted or not.
+    qint64 rows() const { return m_rows; }
+
 private:
-    QFile m_file;
-    TrafficLogReader m_reader;
+    // A reader on the file being read, the next file once one ends; false after the last.
+    bool openNext()
+    {
+        while (!m_reader) {
+            if (m_fileIndex + 1 >= m_paths.size())
+                return false;
+            ++m_fileIndex;
+            m_file.close();
+            m_file.setFileName(m_paths[m_fileIndex]);
+            if (!m_file.open(QIODevice::ReadOnly)) {
+                m_bad(m_fileIndex, 0, QStringLiteral("cannot be read: %1").arg(m_file.errorString()), false);
+                continue;
+            }
+            m_reader = std::make_unique<TrafficLogReader>(m_file);
+        }
+        return true;
+    }
+
+    QStringList m_paths;
     std::function<bool(const Row &)> m_wanted;
+    Bad m_bad;
+    QFile m_file;
+    int m_fileIndex = -1;
+    std::unique_ptr<TrafficLogReader> m_reader;
     std::deque<Entry> m_ahead;
-    bool m_ended = false;
+    qint64 m_rows = 0;
 };
 
 PeerReplay::PeerReplay(PeerChannel &channel, QIODevice &out, QObject *parent)
@@ -82,59 +112,60 @@ PeerReplay::PeerReplay(PeerChannel &channel, QIODevice &out, QObject *parent)
     // The recorded gaps are kept to the millisecond.
     m_sendTimer.setTimerType(Qt::PreciseTimer);
     m_silence.setSingleShot(true);
+    m_quietTimer.setSingleShot(true);
     m_probeTimer.setInterval(kProbePeriod);
     connect(&m_sendTimer, &QTimer::timeout, this, &PeerReplay::sendDue);
     connect(&m_probeTimer, &QTimer::timeout, this, &PeerReplay::probe);
     connect(&m_silence, &QTimer::timeout, this, &PeerReplay::controllerSilent);
+    connect(&m_quietTimer, &QTimer::timeout, this, &PeerReplay::quietEnough);
     connect(&m_channel, &PeerChannel::received, this, &PeerReplay::receive);
     connect(&m_channel, &PeerChannel::failed, this, &PeerReplay::linkFailed);
-    connect(&m_channel, &PeerChannel::drained, this, [this] {
-        if (m_waitingForDrain) {
-            m_waitingForDrain = false;
-            m_silence.stop();
-            scheduleNext();
-        } else if (m_sendingDone) {
-            checkComplete();
-        }
-    });
+    connect(&m_channel, &PeerChannel::drained, this, &PeerReplay::drained);
 }
 
 PeerReplay::~PeerReplay() = default;
 
-bool PeerReplay::load(const QString &path, QString *error)
+bool PeerReplay::load(const QStringList &paths, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+    if (paths.isEmpty()) {
+        *error = QStringLiteral("no log to replay");
         return false;
     }
-    TrafficLogReader reader(file);
-    Row row;
-    for (;;) {
-        const TrafficLogReader::Status status = reader.next(&row);
-        if (status == TrafficLogReader::Status::Row)
-            continue;
-        if (status == TrafficLogReader::Status::Bad) {
-            *error = QStringLiteral("%1: %2").arg(path, reader.error());
+    for (const QString &path : paths) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
             return false;
         }
-        if (status == TrafficLogReader::Status::Truncated)
-            emit notice(QStringLiteral("%1: %2; it is left out").arg(path, reader.error()));
-        break;
     }
-    m_path = path;
+    m_paths = paths;
     return true;
+}
+
+void PeerReplay::badLine(int file, qint64 line, const QString &problem, bool cut)
+{
+    auto &told = m_badTold[file];
+    if (line != 0 && line <= told)
+        return;
+    told = line;
+    ++m_badLines;
+    // The reader's words begin with the line: "line 7: the link is not ...".
+    emit notice(QStringLiteral("%1: %2; it is %3")
+                    .arg(m_paths.value(file), problem, cut ? QStringLiteral("left out") : QStringLiteral("skipped")));
 }
 
 void PeerReplay::start()
 {
     m_started = true;
     m_clock.start();
+    const auto bad = [this](int file, qint64 line, const QString &problem, bool cut) {
+        badLine(file, line, problem, cut);
+    };
     if (m_side == Side::Controller) {
-        m_toSend = std::make_unique<Cursor>(m_path, fromController);
+        m_toSend = std::make_unique<Cursor>(m_paths, fromController, bad);
     } else {
-        m_toSend = std::make_unique<Cursor>(m_path, fromUser);
-        m_expected = std::make_unique<Cursor>(m_path, fromController);
+        m_toSend = std::make_unique<Cursor>(m_paths, fromUser, bad);
+        m_expected = std::make_unique<Cursor>(m_paths, fromController, bad);
         // The panel probes when its link comes up, and on a serial line again
         // until a controller has identified itself.
         probe();
@@ -165,23 +196,47 @@ void PeerReplay::scheduleNext()
 
 void PeerReplay::sendDue()
 {
-    for (int i = 0; i < kBatch; ++i) {
+    // Everything that is due goes at once: at speed 0, as much as the link
+    // takes in one go (one file of the shared folder), then the link is
+    // waited for.
+    const qint64 limit = m_channel.handOverBytes();
+    bool full = false;
+    for (;;) {
         const Entry *next = m_toSend->peek(0);
         if (!next)
             break;
         if (m_speed > 0 && std::llround(double(next->row.time - m_firstTime) / m_speed) > m_clock.elapsed())
             break;
+        if (m_handedOver > 0 && m_handedOver + next->row.bytes.size() + 1 > limit) {
+            full = true;
+            break;
+        }
+        m_handedOver += next->row.bytes.size() + 1;
         m_channel.send(m_toSend->take()->row.bytes);
         ++m_sent;
     }
     // As fast as possible, but no faster than the link takes the messages.
-    if (m_speed == 0 && m_channel.hasPending() && m_toSend->peek(0)) {
+    if ((m_speed == 0 || full) && m_channel.hasPending() && m_toSend->peek(0)) {
         m_waitingForDrain = true;
         // A panel that never takes them up ends the replay, as at its end.
         m_silence.start(m_waitLimit);
         return;
     }
+    if (!m_channel.hasPending())
+        m_handedOver = 0;
     scheduleNext();
+}
+
+void PeerReplay::drained()
+{
+    m_handedOver = 0;
+    if (m_waitingForDrain) {
+        m_waitingForDrain = false;
+        m_silence.stop();
+        scheduleNext();
+    } else if (m_sendingDone) {
+        checkComplete();
+    }
 }
 
 void PeerReplay::sendingDone()
@@ -198,14 +253,40 @@ void PeerReplay::checkComplete()
     if (m_finished || !m_sendingDone)
         return;
     if (m_side == Side::Controller) {
-        if (!m_channel.hasPending()) {
-            print(QStringLiteral("replayed %1 messages of the controller").arg(m_sent));
-            finish(Same);
-        }
+        if (m_channel.hasPending())
+            return;
+    } else if (m_expected->peek(0)) {
         return;
     }
-    if (m_expected->peek(0))
+    // All played: the other end's answers to the last messages come in
+    // until it has been quiet for a moment.
+    if (!m_sinceDone.isValid()) {
+        m_sinceDone.start();
+        m_silence.stop();
+        m_quietTimer.start(std::min(m_quiet, m_waitLimit));
+    }
+}
+
+void PeerReplay::quietEnough()
+{
+    if (m_finished)
         return;
+    const qint64 toSend = m_toSend->rows();
+    if (m_side == Side::Controller) {
+        if (m_sent == 0 && toSend == 0 && m_badLines > 0) {
+            emit notice(QStringLiteral("nothing could be played: no line of the log was a row"));
+            finish(Failed);
+            return;
+        }
+        print(QStringLiteral("replayed %1 messages of the controller").arg(m_sent));
+        finish(Same);
+        return;
+    }
+    if (toSend == 0 && m_expected->rows() == 0 && m_badLines > 0) {
+        emit notice(QStringLiteral("nothing could be played: no line of the log was a row"));
+        finish(Failed);
+        return;
+    }
     print(m_differences == 0
               ? QStringLiteral("the controller sent the %1 messages of the log").arg(m_compared)
               : QStringLiteral("the controller's messages differ from the log's: %1 %2")
@@ -218,6 +299,10 @@ void PeerReplay::receive(const QByteArray &message)
 {
     if (m_finished || !m_started)
         return;
+    // Answers after the end move the end on, up to the wait limit.
+    if (m_quietTimer.isActive())
+        m_quietTimer.start(std::clamp(m_waitLimit - std::chrono::milliseconds(m_sinceDone.elapsed()),
+                                      std::chrono::milliseconds(0), m_quiet));
     if (m_side == Side::Controller) {
         m_out.write((QTime::currentTime().toString(u"HH:mm:ss.zzz") + u' ' + shown(message) + u'\n').toUtf8());
         return;
@@ -258,9 +343,16 @@ void PeerReplay::compare(const QByteArray &message)
         if (m_matched.size() > size_t(kContextRows))
             m_matched.pop_front();
     }
-    if (m_sendingDone)
+    if (m_sendingDone && !m_quietTimer.isActive())
         m_silence.start(m_waitLimit);
     checkComplete();
+}
+
+QString PeerReplay::where(const Entry &entry) const
+{
+    // One file: its lines; several: which file.
+    const QString line = QStringLiteral("line %1").arg(entry.line);
+    return m_paths.size() > 1 ? m_paths.value(entry.file) + u' ' + line : line;
 }
 
 // Printed as a unified diff of the log's received rows (-) and the
@@ -271,9 +363,7 @@ void PeerReplay::difference(const Entry *expected, const QByteArray *received)
     if (m_finished)
         return;
     ++m_differences;
-    const auto row = [this](const Entry &entry) {
-        return QStringLiteral("line %1  %2").arg(entry.line).arg(shown(entry.row.bytes));
-    };
+    const auto row = [this](const Entry &entry) { return where(entry) + QStringLiteral("  ") + shown(entry.row.bytes); };
     QStringList lines{QStringLiteral("difference at the controller's message %1:").arg(m_compared)};
     for (const Entry &entry : m_matched)
         lines << QStringLiteral("  ") + row(entry);
@@ -329,6 +419,10 @@ void PeerReplay::finish(int exitCode)
     m_sendTimer.stop();
     m_probeTimer.stop();
     m_silence.stop();
+    m_quietTimer.stop();
+    // A replay that gives up leaves no file behind for the panel's next start.
+    if (exitCode == Failed)
+        m_channel.withdraw();
     emit finished(exitCode);
 }
 

@@ -18,6 +18,8 @@ public:
     bool open(QString *error) override;
     void send(const QByteArray &message) override;
     bool hasPending() const override { return m_port.isOpen() && m_port.bytesToWrite() > 0; }
+    // About a tenth of a second of the line: the replay keeps pace with it.
+    qint64 handOverBytes() const override { return std::max<qint64>(64, m_baudRate / 100); }
 
 private:
     void readAvailable();

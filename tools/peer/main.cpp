@@ -51,23 +51,30 @@ Escapes in messages and in what is printed:
 
 Example: marquelle-peer --token '{PalmSprings}' q 7 5 'wait-for 5'
 
-Replay (--replay FILE) plays one side of a session that the panel saved or
-logged (marquelle --log FILE; the format is described in docs/traffic-log.md)
-instead of steps, keeping the recorded gaps between messages divided by
---speed (0: as fast as the link takes them):
+Replay (--replay FILE [FILE...]) plays one side of a session that the panel
+saved or logged (marquelle --log FILE; the format is described in
+docs/traffic-log.md) instead of steps, keeping the recorded gaps between
+messages divided by --speed (0: as fast as the link takes them). A log that
+went on in new files is played from all the files given, in their order:
+  --replay game.log.2 game.log.1 game.log
+A malformed line is named on standard error and skipped.
   --side controller  (the default) sends what the panel received from its
                      controller, so that the session plays to the panel
-                     without the controller. What the panel sends is printed.
+                     without the controller. What the panel sends is printed,
+                     until it has been quiet for half a second at the end.
   --side panel       plays the panel to a controller: sends what the user did
                      on the panel, answers the controller's probes as the
                      panel does, and compares the controller's messages with
                      the ones in the log, in order, ignoring timing. The first
-                     differences are printed with the rows around them.
+                     differences are printed with the rows around them;
+                     messages the controller sends beyond the log's (within
+                     half a second) are differences too.
 On the local link the panel side takes the panel's end of the shared folder:
 it reads "toQMX" and writes "fromQMX".
 Exit codes of a replay: 0 the session was played (side panel: the controller
-sent what the log holds), 1 the controller's messages differ, 2 the log cannot
-be read, the link failed, or the panel did not take up the messages.)";
+sent what the log holds), 1 the controller's messages differ, 2 a log cannot
+be read or holds no row at all, the link failed, or the panel did not take up
+the messages (the file it left is taken back).)";
 
 QTextStream &err()
 {
@@ -103,11 +110,13 @@ struct ReplayOptions {
 int runReplay(QCoreApplication &app, const QCommandLineParser &parser, const ReplayOptions &options, qint32 rate,
               std::chrono::milliseconds waitLimit)
 {
-    if (!parser.positionalArguments().isEmpty() || parser.isSet(QStringLiteral("script")) ||
-        parser.isSet(QStringLiteral("token")) || parser.isSet(QStringLiteral("interactive"))) {
-        err() << "--replay takes no steps, --script, --token or --interactive" << Qt::endl;
+    if (parser.isSet(QStringLiteral("script")) || parser.isSet(QStringLiteral("token")) ||
+        parser.isSet(QStringLiteral("interactive"))) {
+        err() << "--replay takes no --script, --token or --interactive" << Qt::endl;
         return PeerReplay::Failed;
     }
+    // The arguments after --replay FILE are more files of the same log.
+    const QStringList files = parser.values(options.replay) + parser.positionalArguments();
     bool speedOk = false;
     const double speed = parser.value(options.speed).toDouble(&speedOk);
     if (!speedOk || !std::isfinite(speed) || speed < 0) {
@@ -142,7 +151,7 @@ int runReplay(QCoreApplication &app, const QCommandLineParser &parser, const Rep
     QObject::connect(&player, &PeerReplay::notice, &app, [](const QString &text) { err() << text << Qt::endl; });
 
     QString error;
-    if (!player.load(parser.value(options.replay), &error) || !channel->open(&error)) {
+    if (!player.load(files, &error) || !channel->open(&error)) {
         err() << error << Qt::endl;
         return PeerReplay::Failed;
     }
@@ -182,9 +191,11 @@ int main(int argc, char *argv[])
         QStringLiteral("Longest wait of a wait-for or an exit step in ms (default %1).")
             .arg(PeerSession::kDefaultWaitLimit.count()),
         QStringLiteral("ms"), QString::number(PeerSession::kDefaultWaitLimit.count()));
-    const QCommandLineOption replay(QStringLiteral("replay"),
-                                    QStringLiteral("Play one side of a saved or logged session instead of steps."),
-                                    QStringLiteral("file"));
+    const QCommandLineOption replay(
+        QStringLiteral("replay"),
+        QStringLiteral("Play one side of a saved or logged session instead of steps; the arguments that follow are "
+                       "more files of the same log, in order."),
+        QStringLiteral("file"));
     const QCommandLineOption speed(
         QStringLiteral("speed"),
         QStringLiteral("With --replay: the recorded gaps divided by N (default 1; 0: as fast as possible)."),

@@ -8,7 +8,8 @@ connected_title="Connected to {PalmSprings} locally"
 # active, as after any incoming file.
 replayed_title="Active local connection"
 connect_program() {
-    start_program --log "$1"
+    # A small bound: the log goes on in new files, which the replay takes together.
+    start_program --log "$1" --log-max-bytes 400
     check_title "$connected_title"
 }
 wait_for_link() { check_title "Ready for local communication"; }

@@ -3,7 +3,8 @@
 # list (and opened again at the next start, as the saved port).
 connected_title="Connected to {PalmSprings} via serialUSB"
 connect_program() {
-    start_program --log "$1"
+    # A small bound: the log goes on in new files, which the replay takes together.
+    start_program --log "$1" --log-max-bytes 400
     choose_serial_port
     check_title "$connected_title"
 }
