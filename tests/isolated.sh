@@ -20,34 +20,51 @@ export MARQUELLE_TEST_HOME="$home"
 if [ $x11 = 1 ]; then
     unset QT_QPA_PLATFORM
     export QT_QPA_PLATFORM=xcb
+    # Xvfb takes a free display itself and names it once it accepts
+    # connections: tests that start their servers one after the other never
+    # meet one still going away on the display they picked. Without
+    # -noreset the server resets whenever its last client leaves (a helper
+    # that only set a property), and refuses whoever connects meanwhile.
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$home/display" 2>"$home/xvfb.log" &
+    xvfb=$!
+    trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$home"' EXIT
+    for _ in $(seq 1 400); do
+        grep -q '^[0-9]' "$home/display" 2>/dev/null && break
+        kill -0 "$xvfb" 2>/dev/null || break
+        sleep 0.05
+    done
+    display=$(tr -dc 0-9 <"$home/display")
+    if [ -z "$display" ]; then
+        echo "Xvfb did not start:"; cat "$home/xvfb.log"
+        exit 1
+    fi
+    export DISPLAY=":$display"
     if [ $openbox = 1 ]; then
         # The test starts once openbox manages the screen (it then reports
         # its desktops), and openbox ends with the test. On a busy machine
         # openbox now and then fails to open a display that has just come
         # up: it is started again.
-        xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash -c '
-            wm=""
-            for _ in $(seq 1 200); do
-                if [ -z "$wm" ] || ! kill -0 "$wm" 2>/dev/null; then
-                    openbox --sm-disable >>"$HOME/openbox.log" 2>&1 &
-                    wm=$!
-                fi
-                xdotool get_num_desktops >/dev/null 2>&1 && break
-                sleep 0.05
-            done
-            if ! xdotool get_num_desktops >/dev/null 2>&1; then
-                echo "openbox did not come up:"; cat "$HOME/openbox.log"
-                kill "$wm" 2>/dev/null
-                exit 1
+        wm=""
+        for _ in $(seq 1 200); do
+            if [ -z "$wm" ] || ! kill -0 "$wm" 2>/dev/null; then
+                openbox --sm-disable >>"$HOME/openbox.log" 2>&1 &
+                wm=$!
             fi
-            "$@"
-            rc=$?
+            xdotool get_num_desktops >/dev/null 2>&1 && break
+            sleep 0.05
+        done
+        if ! xdotool get_num_desktops >/dev/null 2>&1; then
+            echo "openbox did not come up:"; cat "$HOME/openbox.log"
             kill "$wm" 2>/dev/null
-            wait "$wm" 2>/dev/null
-            exit $rc' isolated-openbox "$@"
-        exit $?
+            exit 1
+        fi
+        "$@"
+        rc=$?
+        kill "$wm" 2>/dev/null
+        wait "$wm" 2>/dev/null
+        exit $rc
     fi
-    xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$@"
+    "$@"
     exit $?
 fi
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"

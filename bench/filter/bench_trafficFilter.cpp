@@ -9,6 +9,7 @@
 //
 //   bench_trafficFilter [--rows N] [--rounds N]
 #include "bench/traffic/TrafficBench.h"
+#include "bench/traffic/TrafficListWindow.h"
 #include "traffic/TrafficModel.h"
 #include "traffic/TrafficView.h"
 
@@ -62,17 +63,11 @@ int main(int argc, char *argv[])
     const Rounds rounds = readRounds(parser, app.arguments(), {3, 8});
     const qint64 total = parser.value(QStringLiteral("rows")).toLongLong();
 
-    QWidget window;
-    window.resize(500, 400);
-    TrafficModel model;
-    auto *view = new TrafficView(&window);
-    view->setGeometry(20, 20, 355, 300);
-    view->setModel(&model);
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window)) {
-        std::fprintf(stderr, "the window was not shown\n");
+    TrafficListWindow list;
+    if (!list.show())
         return 2;
-    }
+    TrafficModel &model = list.model;
+    TrafficView *view = list.view;
     std::printf("platform %s; filling %lld rows...\n", qPrintable(QGuiApplication::platformName()), total);
     std::fflush(stdout);
     fill(model, total);

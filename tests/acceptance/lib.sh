@@ -94,7 +94,7 @@ measure() {
 screen_pids=""
 use_screen() {
     local fd_file="$work/display-$1"
-    Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$fd_file" 2>>"$work/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp -noreset 3>"$fd_file" 2>>"$work/xvfb.log" &
     screen_pids="$screen_pids $!"
     wait_until 10 test -s "$fd_file" || { fail "no X display of $1"; finish; }
     export DISPLAY=":$(head -n 1 "$fd_file")"

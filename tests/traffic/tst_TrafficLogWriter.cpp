@@ -142,7 +142,8 @@ void tst_TrafficLogWriter::rowsReachTheFileWithoutFinishing()
     // Written on its own within its period, while it keeps running.
     QTRY_COMPARE_WITH_TIMEOUT(texts(contents(path)), (QStringList{"q", "7"}), 5000);
     QVERIFY(contents(path).startsWith(TrafficLogWriter::kHeader));
-    QCOMPARE(writer.rowsWritten(), 2);
+    // Counted just after the write that put them in the file.
+    QTRY_COMPARE(writer.rowsWritten(), 2);
     QVERIFY(!writer.isDone());
     writer.append(message(QStringLiteral("5")));
     QVERIFY(writer.finishAndWait(std::chrono::seconds(5)));
