@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "panel/winMain.h"
 
+#include "layout/PanelLayout.h"
 #include "link/SerialQtDevice.h"
 #include "link/SerialSystemDeviceList.h"
 #include "link/clsQMXlocalControl.h"
@@ -10,14 +11,12 @@
 #include "panel/PanelAccessible.h"
 #include "panel/PanelControls.h"
 #include "panel/PanelFit.h"
-#include "layout/PanelLayout.h"
 #include "panel/PanelLook.h"
 #include "panel/PanelMirror.h"
 #include "panel/ScreenFit.h"
 #include "panel/SerialPopups.h"
 #include "traffic/TrafficActions.h"
 #include "traffic/TrafficModel.h"
-#include "traffic/TrafficPreferences.h"
 #include "traffic/TrafficPreferences.h"
 #include "traffic/TrafficView.h"
 #include "widgets/PanelCanvas.h"

@@ -8,7 +8,9 @@
 #include "prefs/PrefDictionary.h"
 #include "prefs/XMLDictionary.h"
 #include "prefs/XMLPreferences.h"
+#include "traffic/TrafficFindBar.h"
 #include "traffic/TrafficModel.h"
+#include "traffic/TrafficView.h"
 #include "windows/GuideWindow.h"
 #include "windows/MenuBar1.h"
 #include "windows/Pictures.h"
@@ -39,6 +41,7 @@ private slots:
     void f1ShowsAndHidesTheOverlay();
     void menuOpeningAppliesTheRules();
     void ctrlCCopiesTheTrafficRowWhileTheListHasTheFocus();
+    void ctrlFOpensFindAndTheZoomIsKept();
     void exitStoresTheCodeSheetBeforeTheFileIsWritten();
     void codeSheetClosedLaterWritesTheFileAgain();
     void helpWithoutLauncherOpensTheGuide();
@@ -155,6 +158,38 @@ void tst_winMainMenus::ctrlCCopiesTheTrafficRowWhileTheListHasTheFocus()
     // Away from the list, Copy is off again.
     window.findChild<QComboBox *>("pumBaud")->setFocus(Qt::OtherFocusReason);
     QTRY_VERIFY(!copy->isEnabled());
+}
+
+// Ctrl+F opens the list's find bar from anywhere in the window, and the
+// list's zoom is the one of the last session.
+void tst_winMainMenus::ctrlFOpensFindAndTheZoomIsKept()
+{
+    {
+        winMain window;
+        window.opening();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto *list = window.findChild<TrafficView *>("lbComm");
+        QVERIFY(!list->findBar()->isVisible());
+        window.findChild<QComboBox *>("pumBaud")->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(!list->hasFocus());
+        QTest::keyClick(window.windowHandle(), Qt::Key_F, Qt::ControlModifier);
+        QTRY_VERIFY(list->findBar()->isVisible());
+        QVERIFY(list->findBar()->findChild<QWidget *>("trafficFindTerm")->hasFocus());
+        QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
+        QTRY_VERIFY(!list->findBar()->isVisible());
+
+        list->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(list->hasFocus());
+        QCOMPARE(list->zoom(), TrafficView::kZoomDefault);
+        QTest::keyClick(window.windowHandle(), Qt::Key_Plus, Qt::ControlModifier);
+        QTest::keyClick(window.windowHandle(), Qt::Key_Plus, Qt::ControlModifier);
+        QCOMPARE(list->zoom(), TrafficView::kZoomDefault + 2 * TrafficView::kZoomStep);
+        window.close();
+    }
+    winMain again;
+    again.opening();
+    QCOMPARE(again.findChild<TrafficView *>("lbComm")->zoom(), TrafficView::kZoomDefault + 2 * TrafficView::kZoomStep);
 }
 
 void tst_winMainMenus::exitStoresTheCodeSheetBeforeTheFileIsWritten()
