@@ -29,6 +29,12 @@
 
 namespace {
 
+// Why a "tmpToQMX" that is not a plain file is not read.
+QString tmpToQMXLeftAlone()
+{
+    return QStringLiteral("left alone, and \"toQMX\" is not taken up while it is there");
+}
+
 QString systemError()
 {
 #ifdef Q_OS_UNIX
@@ -367,32 +373,39 @@ bool clsQMXlocalControl::exchangeIncoming(TickClock &clock)
 // this one.
 clsQMXlocalControl::Opening clsQMXlocalControl::openIncoming(bool mayTakeToQMX)
 {
-    const QString tmpRefused = QStringLiteral("left alone, and \"toQMX\" is not taken up while it is there");
+    if (const std::optional<Opening> leftOver = openLeftOver())
+        return *leftOver;
+    return mayTakeToQMX ? takeUpToQMX() : Opening::NoFile;
+}
+
+std::optional<clsQMXlocalControl::Opening> clsQMXlocalControl::openLeftOver()
+{
     const ExchangeFile reading = ExchangeFile::inspect(path(kTmpToQMX));
     if (reading.kind == ExchangeFile::Kind::Other) {
-        refuse(kTmpToQMX, reading, tmpRefused);
+        refuse(kTmpToQMX, reading, tmpToQMXLeftAlone());
         return Opening::Refused;
     }
     accept(kTmpToQMX);
-    if (reading.kind == ExchangeFile::Kind::Regular) {
-        auto file = std::make_unique<QFile>();
-        ExchangeFile found;
-        if (!ExchangeFile::openForReading(*file, path(kTmpToQMX), &found)) {
-            if (found.kind == ExchangeFile::Kind::Other) {
-                refuse(kTmpToQMX, found, tmpRefused);
-                return Opening::Refused;
-            }
-            if (found.kind == ExchangeFile::Kind::Missing)
-                return Opening::NoFile;
-            failed(Step::Read, found.error);
-            return Opening::Failed;
+    if (reading.kind != ExchangeFile::Kind::Regular)
+        return std::nullopt;
+    auto file = std::make_unique<QFile>();
+    ExchangeFile found;
+    if (!ExchangeFile::openForReading(*file, path(kTmpToQMX), &found)) {
+        if (found.kind == ExchangeFile::Kind::Other) {
+            refuse(kTmpToQMX, found, tmpToQMXLeftAlone());
+            return Opening::Refused;
         }
-        const qint64 from = recordedOffset(identityOf(*file));
-        return startReading(std::move(file), from) ? Opening::Opened : Opening::Failed;
+        if (found.kind == ExchangeFile::Kind::Missing)
+            return Opening::NoFile;
+        failed(Step::Read, found.error);
+        return Opening::Failed;
     }
-    if (!mayTakeToQMX)
-        return Opening::NoFile;
+    const qint64 from = recordedOffset(identityOf(*file));
+    return startReading(std::move(file), from) ? Opening::Opened : Opening::Failed;
+}
 
+clsQMXlocalControl::Opening clsQMXlocalControl::takeUpToQMX()
+{
     const ExchangeFile incoming = ExchangeFile::inspect(path(kToQMX));
     if (incoming.kind == ExchangeFile::Kind::Other) {
         refuse(kToQMX, incoming, QStringLiteral("not read; messages are read again once a file replaces it"));
@@ -431,7 +444,7 @@ clsQMXlocalControl::Opening clsQMXlocalControl::openIncoming(bool mayTakeToQMX)
     ExchangeFile found;
     if (!ExchangeFile::openForReading(*file, path(kTmpToQMX), &found)) {
         if (found.kind == ExchangeFile::Kind::Other) {
-            refuse(kTmpToQMX, found, tmpRefused);
+            refuse(kTmpToQMX, found, tmpToQMXLeftAlone());
             return Opening::Refused;
         }
         failed(Step::Read, found.error);

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class ExchangeFile;
 class FolderWatch;
@@ -155,6 +156,10 @@ private:
     bool exchangeIncoming(TickClock &clock);
     // mayTakeToQMX false: only a left-over "tmpToQMX" is opened.
     Opening openIncoming(bool mayTakeToQMX);
+    // A "tmpToQMX" left from before; nothing when there is none.
+    std::optional<Opening> openLeftOver();
+    // The other program's "toQMX", renamed to "tmpToQMX" to be read.
+    Opening takeUpToQMX();
     bool startReading(std::unique_ptr<QFile> file, qint64 from);
     bool lineMayGrow(QFile &file, const QString &identity, qint64 size);
     bool readSlice();

@@ -204,6 +204,121 @@ private:
 #endif
 };
 
+
+// Where the writer's thread puts the formatted rows: the log it appends to
+// (a new file once past its bound), the file it replaces once complete, or
+// memory. The first failure ends all writing and is kept.
+class Output
+{
+public:
+    using Target = TrafficLogWriter::Target;
+
+    Output(const QString &path, Target target, const TrafficLogWriter::Options &options, QByteArray &memory,
+           qsizetype maxMemoryBytes)
+        : m_target(target), m_options(options), m_memory(memory), m_maxMemoryBytes(maxMemoryBytes)
+    {
+        if (target == Target::Append) {
+            m_failure = TrafficLogPath::refusal(path, options.forbidden);
+            m_refused = !m_failure.isEmpty();
+            if (!m_refused) {
+                m_log = std::make_unique<LogFile>(path);
+                if (!m_log->open(&m_failure))
+                    m_log.reset();
+            }
+        } else if (target == Target::Replace) {
+            m_saved = std::make_unique<QSaveFile>(path);
+            if (m_saved->open(QIODevice::WriteOnly)) {
+                if (m_saved->write(TrafficLogWriter::kHeader) != TrafficLogWriter::kHeader.size())
+                    m_failure = m_saved->errorString();
+            } else {
+                m_failure = m_saved->errorString();
+                m_saved.reset();
+            }
+        }
+    }
+
+    const QString &failure() const { return m_failure; }
+    // Refused before anything was written: a path the program keeps for itself.
+    bool refused() const { return m_refused; }
+
+    // Writes what is formatted in `out` once there is enough of it, or all
+    // of it, and empties it.
+    void put(QByteArray &out, bool all)
+    {
+        if (out.isEmpty() || (!all && out.size() < kWriteChunk))
+            return;
+        write(QByteArrayView(out));
+        out.resize(0);
+    }
+
+    // A log past its bound starts a new file between two rows: the row just
+    // formatted into `out` (from `before` on) goes to the new one. A row
+    // larger than the bound fills a file of its own.
+    void bound(QByteArray &out, qsizetype before)
+    {
+        if (!m_log || m_options.maxBytes <= 0 || m_log->size() + out.size() <= m_options.maxBytes ||
+            m_log->size() + before <= TrafficLogWriter::kHeader.size())
+            return;
+        write(QByteArrayView(out.constData(), before));
+        out.remove(0, before);
+        if (m_failure.isEmpty() && !m_log->startNew(m_options.keepFiles, &m_failure))
+            m_failure = QStringLiteral("a new file could not be started: ") + m_failure;
+    }
+
+    // The last bytes to the disk; a replaced file put in place only when
+    // complete, and never when cancelled.
+    void finish(bool cancelled)
+    {
+        if (m_log) {
+            if (m_failure.isEmpty())
+                m_log->flush(&m_failure);
+            m_log.reset();
+        }
+        if (!m_saved)
+            return;
+        if (cancelled) {
+            m_saved->cancelWriting();
+        } else {
+            // A commit after a failed last flush would put a shortened file in
+            // place: the flush is checked first.
+            if (m_failure.isEmpty() && !m_saved->flush())
+                m_failure = m_saved->errorString();
+            if (!m_failure.isEmpty())
+                m_saved->cancelWriting();
+            else if (!m_saved->commit())
+                m_failure = m_saved->errorString();
+        }
+        m_saved.reset();
+    }
+
+private:
+    void write(QByteArrayView part)
+    {
+        if (part.isEmpty() || !m_failure.isEmpty())
+            return;
+        if (m_target == Target::Memory) {
+            if (m_memory.size() + part.size() > m_maxMemoryBytes)
+                m_failure = QStringLiteral("more than %1 MB of text, use Save traffic as...")
+                                .arg(m_maxMemoryBytes / (1024 * 1024));
+            else
+                m_memory += part;
+        } else if (m_log) {
+            m_log->write(part, &m_failure);
+        } else if (m_saved && m_saved->write(part.data(), part.size()) != part.size()) {
+            m_failure = m_saved->errorString();
+        }
+    }
+
+    Target m_target;
+    const TrafficLogWriter::Options &m_options;
+    QByteArray &m_memory;
+    qsizetype m_maxMemoryBytes;
+    std::unique_ptr<LogFile> m_log;
+    std::unique_ptr<QSaveFile> m_saved;
+    QString m_failure;
+    bool m_refused = false;
+};
+
 } // namespace
 
 struct TrafficLogWriter::Shared
@@ -408,28 +523,7 @@ void TrafficLogWriter::run(std::shared_ptr<Shared> shared)
     const Options &options = s.options;
     if (options.opening)
         options.opening();
-    std::unique_ptr<LogFile> log;
-    std::unique_ptr<QSaveFile> saved;
-    QString failure;
-    bool refused = false;
-    if (s.target == Target::Append) {
-        failure = TrafficLogPath::refusal(s.path, options.forbidden);
-        refused = !failure.isEmpty();
-        if (!refused) {
-            log = std::make_unique<LogFile>(s.path);
-            if (!log->open(&failure))
-                log.reset();
-        }
-    } else if (s.target == Target::Replace) {
-        saved = std::make_unique<QSaveFile>(s.path);
-        if (saved->open(QIODevice::WriteOnly)) {
-            if (saved->write(kHeader) != kHeader.size())
-                failure = saved->errorString();
-        } else {
-            failure = saved->errorString();
-            saved.reset();
-        }
-    }
+    Output output(s.path, s.target, options, s.memory, s.maxMemoryBytes);
 
     TrafficLogFormat format;
     QByteArray out;
@@ -438,43 +532,7 @@ void TrafficLogWriter::run(std::shared_ptr<Shared> shared)
     std::vector<TrafficRow> longRows;
     bool finishing = false;
     bool cancelled = false;
-    // Writes the first `count` bytes of what is formatted.
-    const auto writeOut = [&](qsizetype count) {
-        if (count <= 0 || !failure.isEmpty())
-            return;
-        const QByteArrayView part(out.constData(), count);
-        if (s.target == Target::Memory) {
-            if (s.memory.size() + count > s.maxMemoryBytes)
-                failure = QStringLiteral("more than %1 MB of text, use Save traffic as...")
-                              .arg(s.maxMemoryBytes / (1024 * 1024));
-            else
-                s.memory += part;
-        } else if (log) {
-            log->write(part, &failure);
-        } else if (saved && saved->write(part.data(), part.size()) != part.size()) {
-            failure = saved->errorString();
-        }
-    };
-    const auto put = [&](bool all) {
-        if (out.isEmpty() || (!all && out.size() < kWriteChunk))
-            return;
-        writeOut(out.size());
-        out.resize(0);
-    };
-    // A log past its bound starts a new file between two rows: the row just
-    // formatted (from `before` on) goes to the new one. A row larger than the
-    // bound fills a file of its own.
-    const auto bound = [&](qsizetype before) {
-        if (!log || options.maxBytes <= 0 || log->size() + out.size() <= options.maxBytes ||
-            log->size() + before <= kHeader.size())
-            return;
-        writeOut(before);
-        out.remove(0, before);
-        if (failure.isEmpty() && !log->startNew(options.keepFiles, &failure))
-            failure = QStringLiteral("a new file could not be started: ") + failure;
-    };
-
-    while (failure.isEmpty() && !cancelled && !finishing) {
+    while (output.failure().isEmpty() && !cancelled && !finishing) {
         qint64 lost = 0;
         {
             std::unique_lock guard(s.lock);
@@ -495,8 +553,8 @@ void TrafficLogWriter::run(std::shared_ptr<Shared> shared)
             else
                 format.appendLine(out, p.time, p.direction, p.link, p.origin, QByteArrayView(p.bytes, p.byteCount),
                                   QStringView(p.text, p.textLength));
-            bound(before);
-            put(false);
+            output.bound(out, before);
+            output.put(out, false);
         }
         if (lost > 0) {
             TrafficRow notice;
@@ -505,43 +563,24 @@ void TrafficLogWriter::run(std::shared_ptr<Shared> shared)
             notice.text = QStringLiteral("%1 rows not logged: the file did not keep up").arg(lost);
             const qsizetype before = out.size();
             format.appendLine(out, notice);
-            bound(before);
+            output.bound(out, before);
         }
-        put(true);
+        output.put(out, true);
         s.written += qint64(rows.size());
         rows.clear();
         longRows.clear();
     }
+    output.finish(cancelled);
 
-    if (log) {
-        if (failure.isEmpty())
-            log->flush(&failure);
-        log.reset();
-    }
-    if (saved) {
-        if (cancelled) {
-            saved->cancelWriting();
-        } else {
-            // A commit after a failed last flush would put a shortened file in
-            // place: the flush is checked first.
-            if (failure.isEmpty() && !saved->flush())
-                failure = saved->errorString();
-            if (!failure.isEmpty())
-                saved->cancelWriting();
-            else if (!saved->commit())
-                failure = saved->errorString();
-        }
-        saved.reset();
-    }
     std::lock_guard guard(s.lock);
-    if (!failure.isEmpty()) {
+    if (const QString &failure = output.failure(); !failure.isEmpty()) {
         s.error = failure;
-        s.refused = refused;
+        s.refused = output.refused();
         s.failed = true;
         s.rows.clear();
         s.longRows.clear();
     }
-    if (cancelled || !failure.isEmpty())
+    if (cancelled || !output.failure().isEmpty())
         s.memory.clear();
     s.done = true;
     s.doneChanged.notify_all();
