@@ -103,11 +103,49 @@ void openOutput(QFile &out)
     out.open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered);
 }
 
-struct ReplayOptions {
-    const QCommandLineOption &replay, &speed, &side, &serial, &hex;
+// The command line's options.
+struct PeerOptions
+{
+    const QCommandLineOption token{{QStringLiteral("t"), QStringLiteral("token")},
+                                   QStringLiteral("Identity token to announce, e.g. {PalmSprings}."),
+                                   QStringLiteral("token")};
+    const QCommandLineOption serial{{QStringLiteral("s"), QStringLiteral("serial")},
+                                    QStringLiteral("Use this serial device (8N1) instead of the local link."),
+                                    QStringLiteral("device")};
+    const QCommandLineOption baud{{QStringLiteral("b"), QStringLiteral("baud")},
+                                  QStringLiteral("Rate of the serial line (default 9600)."), QStringLiteral("rate"),
+                                  QStringLiteral("9600")};
+    const QCommandLineOption script{QStringLiteral("script"),
+                                    QStringLiteral("Run the steps in this file, one per line."),
+                                    QStringLiteral("file")};
+    const QCommandLineOption interactive{{QStringLiteral("i"), QStringLiteral("interactive")},
+                                         QStringLiteral("Read further steps from standard input.")};
+    const QCommandLineOption hex{QStringLiteral("hex"), QStringLiteral("Print received messages as hexadecimal.")};
+    const QCommandLineOption waitLimit{
+        QStringLiteral("wait-limit"),
+        QStringLiteral("Longest wait of a wait-for or an exit step in ms (default %1).")
+            .arg(PeerSession::kDefaultWaitLimit.count()),
+        QStringLiteral("ms"), QString::number(PeerSession::kDefaultWaitLimit.count())};
+    const QCommandLineOption replay{
+        QStringLiteral("replay"),
+        QStringLiteral("Play one side of a saved or logged session instead of steps; the arguments that follow are "
+                       "more files of the same log, in order."),
+        QStringLiteral("file")};
+    const QCommandLineOption speed{
+        QStringLiteral("speed"),
+        QStringLiteral("With --replay: the recorded gaps divided by N (default 1; 0: as fast as possible)."),
+        QStringLiteral("N"), QStringLiteral("1")};
+    const QCommandLineOption side{QStringLiteral("side"),
+                                  QStringLiteral("With --replay: the side to play, controller (default) or panel."),
+                                  QStringLiteral("side"), QStringLiteral("controller")};
+
+    void addTo(QCommandLineParser &parser) const
+    {
+        parser.addOptions({token, serial, baud, script, interactive, hex, waitLimit, replay, speed, side});
+    }
 };
 
-int runReplay(QCoreApplication &app, const QCommandLineParser &parser, const ReplayOptions &options, qint32 rate,
+int runReplay(QCoreApplication &app, const QCommandLineParser &parser, const PeerOptions &options, qint32 rate,
               std::chrono::milliseconds waitLimit)
 {
     if (parser.isSet(QStringLiteral("script")) || parser.isSet(QStringLiteral("token")) ||
@@ -159,81 +197,40 @@ int runReplay(QCoreApplication &app, const QCommandLineParser &parser, const Rep
     return app.exec();
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+// Reads steps from standard input as they are typed.
+std::unique_ptr<PeerLineReader> readTyped(PeerSession &session)
 {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("marquelle-peer"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(MARQUELLE_VERSION_TEXT));
+    auto typed = std::make_unique<PeerLineReader>(fileno(stdin));
+    QObject::connect(typed.get(), &PeerLineReader::line, &session, [&session](const QString &line) {
+        QString problem;
+        if (const std::optional<PeerStep> step = PeerStep::parse(line, &problem))
+            session.addStep(*step);
+        else
+            err() << problem << Qt::endl;
+    });
+    QObject::connect(typed.get(), &PeerLineReader::ended, &session,
+                     [&session] { session.addStep({PeerStep::Kind::Exit}); });
+    return typed;
+}
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QString::fromUtf8(kDescription));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption token({QStringLiteral("t"), QStringLiteral("token")},
-                                   QStringLiteral("Identity token to announce, e.g. {PalmSprings}."),
-                                   QStringLiteral("token"));
-    const QCommandLineOption serial({QStringLiteral("s"), QStringLiteral("serial")},
-                                    QStringLiteral("Use this serial device (8N1) instead of the local link."),
-                                    QStringLiteral("device"));
-    const QCommandLineOption baud({QStringLiteral("b"), QStringLiteral("baud")},
-                                  QStringLiteral("Rate of the serial line (default 9600)."), QStringLiteral("rate"),
-                                  QStringLiteral("9600"));
-    const QCommandLineOption script(QStringLiteral("script"),
-                                    QStringLiteral("Run the steps in this file, one per line."),
-                                    QStringLiteral("file"));
-    const QCommandLineOption interactive({QStringLiteral("i"), QStringLiteral("interactive")},
-                                         QStringLiteral("Read further steps from standard input."));
-    const QCommandLineOption hex(QStringLiteral("hex"), QStringLiteral("Print received messages as hexadecimal."));
-    const QCommandLineOption waitLimit(
-        QStringLiteral("wait-limit"),
-        QStringLiteral("Longest wait of a wait-for or an exit step in ms (default %1).")
-            .arg(PeerSession::kDefaultWaitLimit.count()),
-        QStringLiteral("ms"), QString::number(PeerSession::kDefaultWaitLimit.count()));
-    const QCommandLineOption replay(
-        QStringLiteral("replay"),
-        QStringLiteral("Play one side of a saved or logged session instead of steps; the arguments that follow are "
-                       "more files of the same log, in order."),
-        QStringLiteral("file"));
-    const QCommandLineOption speed(
-        QStringLiteral("speed"),
-        QStringLiteral("With --replay: the recorded gaps divided by N (default 1; 0: as fast as possible)."),
-        QStringLiteral("N"), QStringLiteral("1"));
-    const QCommandLineOption side(QStringLiteral("side"),
-                                  QStringLiteral("With --replay: the side to play, controller (default) or panel."),
-                                  QStringLiteral("side"), QStringLiteral("controller"));
-    parser.addOptions({token, serial, baud, script, interactive, hex, waitLimit, replay, speed, side});
-    parser.addPositionalArgument(QStringLiteral("steps"), QStringLiteral("Messages to send and other steps."),
-                                 QStringLiteral("[step...]"));
-    parser.process(app);
-
-    bool rateOk = false;
-    bool limitOk = false;
-    const qint32 rate = parser.value(baud).toInt(&rateOk);
-    const int limit = parser.value(waitLimit).toInt(&limitOk);
-    if (!rateOk || rate <= 0 || !limitOk || limit < 0) {
-        err() << "--baud needs a positive number and --wait-limit a number of milliseconds" << Qt::endl;
-        return 1;
-    }
-
-    if (parser.isSet(replay))
-        return runReplay(app, parser, {replay, speed, side, serial, hex}, rate, std::chrono::milliseconds(limit));
-
+// Plays the steps of the arguments, of --script and of what is typed.
+int runSteps(QCoreApplication &app, const QCommandLineParser &parser, const PeerOptions &options, qint32 rate,
+             std::chrono::milliseconds waitLimit)
+{
     std::unique_ptr<PeerChannel> channel;
-    if (parser.isSet(serial))
-        channel = std::make_unique<PeerSerialChannel>(parser.value(serial), rate);
+    if (parser.isSet(options.serial))
+        channel = std::make_unique<PeerSerialChannel>(parser.value(options.serial), rate);
     else
         channel = std::make_unique<PeerFolderChannel>(UserFolders::exchangeFolder());
 
     QFile out;
     openOutput(out);
     PeerSession session(*channel, out);
-    session.setHex(parser.isSet(hex));
-    session.setWaitLimit(std::chrono::milliseconds(limit));
-    if (parser.isSet(token)) {
+    session.setHex(parser.isSet(options.hex));
+    session.setWaitLimit(waitLimit);
+    if (parser.isSet(options.token)) {
         QString error;
-        const std::optional<QByteArray> bytes = PeerText::decode(parser.value(token), &error);
+        const std::optional<QByteArray> bytes = PeerText::decode(parser.value(options.token), &error);
         if (!bytes) {
             err() << "--token: " << error << Qt::endl;
             return 1;
@@ -247,8 +244,8 @@ int main(int argc, char *argv[])
     const QStringList arguments = parser.positionalArguments();
     if (!addSteps(session, arguments, QStringLiteral("argument")))
         return 1;
-    if (parser.isSet(script)) {
-        QFile file(parser.value(script));
+    if (parser.isSet(options.script)) {
+        QFile file(parser.value(options.script));
         if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
             err() << "cannot read " << file.fileName() << ": " << file.errorString() << Qt::endl;
             return 1;
@@ -262,24 +259,43 @@ int main(int argc, char *argv[])
         err() << error << Qt::endl;
         return 1;
     }
-
-    std::unique_ptr<PeerLineReader> typed;
     // Without steps of its own, started from a terminal, it reads what is
     // typed; started in the background it only listens.
-    const bool typing = parser.isSet(interactive) || (arguments.isEmpty() && !parser.isSet(script) && isatty(0));
-    if (typing) {
-        typed = std::make_unique<PeerLineReader>(fileno(stdin));
-        QObject::connect(typed.get(), &PeerLineReader::line, &session, [&session](const QString &line) {
-            QString problem;
-            if (const std::optional<PeerStep> step = PeerStep::parse(line, &problem))
-                session.addStep(*step);
-            else
-                err() << problem << Qt::endl;
-        });
-        QObject::connect(typed.get(), &PeerLineReader::ended, &session,
-                         [&session] { session.addStep({PeerStep::Kind::Exit}); });
-    }
+    std::unique_ptr<PeerLineReader> typed;
+    if (parser.isSet(options.interactive) || (arguments.isEmpty() && !parser.isSet(options.script) && isatty(0)))
+        typed = readTyped(session);
 
     session.start();
     return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("marquelle-peer"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(MARQUELLE_VERSION_TEXT));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromUtf8(kDescription));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const PeerOptions options;
+    options.addTo(parser);
+    parser.addPositionalArgument(QStringLiteral("steps"), QStringLiteral("Messages to send and other steps."),
+                                 QStringLiteral("[step...]"));
+    parser.process(app);
+
+    bool rateOk = false;
+    bool limitOk = false;
+    const qint32 rate = parser.value(options.baud).toInt(&rateOk);
+    const int limit = parser.value(options.waitLimit).toInt(&limitOk);
+    if (!rateOk || rate <= 0 || !limitOk || limit < 0) {
+        err() << "--baud needs a positive number and --wait-limit a number of milliseconds" << Qt::endl;
+        return 1;
+    }
+    if (parser.isSet(options.replay))
+        return runReplay(app, parser, options, rate, std::chrono::milliseconds(limit));
+    return runSteps(app, parser, options, rate, std::chrono::milliseconds(limit));
 }
