@@ -281,6 +281,39 @@ QImage blank(const QSize &size, qreal ratio)
     return image;
 }
 
+// A line of the code sheet: a code, its hexadecimal bytes and its meaning.
+struct SheetEntry
+{
+    QString code, hex, what;
+};
+
+// The sheet's lines: every control's code (both of the knob's), the holes
+// by number, then the words of the link itself.
+std::vector<SheetEntry> sheetEntries()
+{
+    using Form = CodePictures::Form;
+    std::vector<SheetEntry> entries;
+    for (const Control &c : controls()) {
+        const QStringList codes = codesOf(c);
+        if (c.input == Input::Knob) {
+            entries.push_back({codes[0], formOf({codes[0]}, Form::Hex), describe(codes[0])});
+            entries.push_back({codes[1], formOf({codes[1]}, Form::Hex), describe(codes[1])});
+        } else if (!codes.isEmpty()) {
+            entries.push_back({codes[0], formOf(codes, Form::Hex), describe(codes[0])});
+        }
+    }
+    // The table creates the fourth row of holes from right to left; the sheet lists them by number.
+    const auto isHole = [](const SheetEntry &e) { return e.what.startsWith(QLatin1String("hole ")); };
+    const auto firstHole = std::find_if(entries.begin(), entries.end(), isHole);
+    const auto endHoles = std::find_if_not(firstHole, entries.end(), isHole);
+    std::sort(firstHole, endHoles, [](const SheetEntry &x, const SheetEntry &y) { return x.code < y.code; });
+    const auto word = [](const QString &code) { return SheetEntry{code, formOf({code}, Form::Hex), describe(code)}; };
+    entries.push_back(word(LinkProtocol::kRelease));
+    entries.push_back(word(LinkProtocol::kProbe));
+    entries.push_back(word(LinkProtocol::kDisconnect));
+    return entries;
+}
+
 } // namespace
 
 QImage CodePictures::overlay(Form form, qreal ratio, const KeyboardLayout &layout)
@@ -301,29 +334,7 @@ QImage CodePictures::overlay(Form form, qreal ratio, const KeyboardLayout &layou
 
 QImage CodePictures::codesheet(qreal ratio, const KeyboardLayout &layout)
 {
-    struct Entry {
-        QString code, hex, what;
-    };
-    std::vector<Entry> entries;
-    for (const Control &c : controls()) {
-        const QStringList codes = codesOf(c);
-        if (c.input == Input::Knob) {
-            entries.push_back({codes[0], formOf({codes[0]}, Form::Hex), describe(codes[0])});
-            entries.push_back({codes[1], formOf({codes[1]}, Form::Hex), describe(codes[1])});
-        } else if (!codes.isEmpty()) {
-            entries.push_back({codes[0], formOf(codes, Form::Hex), describe(codes[0])});
-        }
-    }
-    // The table creates the fourth row of holes from right to left; the sheet lists them by number.
-    const auto isHole = [](const Entry &e) { return e.what.startsWith(QLatin1String("hole ")); };
-    const auto firstHole = std::find_if(entries.begin(), entries.end(), isHole);
-    const auto endHoles = std::find_if_not(firstHole, entries.end(), isHole);
-    std::sort(firstHole, endHoles, [](const Entry &x, const Entry &y) { return x.code < y.code; });
-    const auto word = [](const QString &code) { return Entry{code, formOf({code}, Form::Hex), describe(code)}; };
-    entries.push_back(word(LinkProtocol::kRelease));
-    entries.push_back(word(LinkProtocol::kProbe));
-    entries.push_back(word(LinkProtocol::kDisconnect));
-
+    const std::vector<SheetEntry> entries = sheetEntries();
     QImage image = blank(kSheetSize, ratio);
     QPainter p(&image);
     p.setRenderHint(QPainter::TextAntialiasing);
@@ -351,7 +362,7 @@ QImage CodePictures::codesheet(qreal ratio, const KeyboardLayout &layout)
             const int index = column * perColumn + row;
             if (index >= int(entries.size()))
                 break;
-            const Entry &e = entries[size_t(index)];
+            const SheetEntry &e = entries[size_t(index)];
             const int top = kTop + row * kRow;
             if (row % 2 == 1)
                 p.fillRect(QRect(left, top, kColumnWidth, kRow), QColor(0xF0, 0xF0, 0xF0));

@@ -36,7 +36,13 @@ fi
 # Every line but a last one cut short is a whole row; marquelle-peer reads it.
 bad=$(head -n -1 "$log" | grep -vcP '^(#.*|\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d\t[<>!]\t(panel|local|serial)\t(user|auto)?\t([0-9A-F]{2})*\t.*)$')
 [ "$bad" = 0 ] && ok "every line of the log is a whole row" || fail "$bad lines of the log are not rows"
-# A fresh panel takes the logged session from the controller's side.
+# A fresh panel takes the logged session from the controller's side. The
+# controller of the stream, still playing its script, goes first: it would
+# keep writing "toQMX" for the fresh panel.
+kill "$peer_pid" 2>/dev/null
+wait "$peer_pid" 2>/dev/null
+peer_pid=""
+exec 3>&-
 rm -rf "$exchange"
 start_program
 check_title "Ready for local communication"
