@@ -389,19 +389,25 @@ std::optional<clsQMXlocalControl::Opening> clsQMXlocalControl::openLeftOver()
     if (reading.kind != ExchangeFile::Kind::Regular)
         return std::nullopt;
     auto file = std::make_unique<QFile>();
-    ExchangeFile found;
-    if (!ExchangeFile::openForReading(*file, path(kTmpToQMX), &found)) {
-        if (found.kind == ExchangeFile::Kind::Other) {
-            refuse(kTmpToQMX, found, tmpToQMXLeftAlone());
-            return Opening::Refused;
-        }
-        if (found.kind == ExchangeFile::Kind::Missing)
-            return Opening::NoFile;
-        failed(Step::Read, found.error);
-        return Opening::Failed;
-    }
+    if (const std::optional<Opening> notOpened = openTmpToQMX(*file))
+        return *notOpened;
     const qint64 from = recordedOffset(identityOf(*file));
     return startReading(std::move(file), from) ? Opening::Opened : Opening::Failed;
+}
+
+std::optional<clsQMXlocalControl::Opening> clsQMXlocalControl::openTmpToQMX(QFile &file)
+{
+    ExchangeFile found;
+    if (ExchangeFile::openForReading(file, path(kTmpToQMX), &found))
+        return std::nullopt;
+    if (found.kind == ExchangeFile::Kind::Other) {
+        refuse(kTmpToQMX, found, tmpToQMXLeftAlone());
+        return Opening::Refused;
+    }
+    if (found.kind == ExchangeFile::Kind::Missing)
+        return Opening::NoFile;
+    failed(Step::Read, found.error);
+    return Opening::Failed;
 }
 
 clsQMXlocalControl::Opening clsQMXlocalControl::takeUpToQMX()
@@ -441,15 +447,8 @@ clsQMXlocalControl::Opening clsQMXlocalControl::takeUpToQMX()
     }
     worked(Step::Rename);
     auto file = std::make_unique<QFile>();
-    ExchangeFile found;
-    if (!ExchangeFile::openForReading(*file, path(kTmpToQMX), &found)) {
-        if (found.kind == ExchangeFile::Kind::Other) {
-            refuse(kTmpToQMX, found, tmpToQMXLeftAlone());
-            return Opening::Refused;
-        }
-        failed(Step::Read, found.error);
-        return Opening::Failed;
-    }
+    if (const std::optional<Opening> notOpened = openTmpToQMX(*file))
+        return *notOpened;
     prepareWriterProbe(*file);
     const QString identity = identityOf(*file);
     const qint64 size = currentSize(*file);

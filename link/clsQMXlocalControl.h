@@ -160,6 +160,8 @@ private:
     std::optional<Opening> openLeftOver();
     // The other program's "toQMX", renamed to "tmpToQMX" to be read.
     Opening takeUpToQMX();
+    // Opens "tmpToQMX" for reading; when it does not open, what that means.
+    std::optional<Opening> openTmpToQMX(QFile &file);
     bool startReading(std::unique_ptr<QFile> file, qint64 from);
     bool lineMayGrow(QFile &file, const QString &identity, qint64 size);
     bool readSlice();
