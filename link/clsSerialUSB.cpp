@@ -99,9 +99,13 @@ void clsSerialUSB::sendWaiting()
     if (m_sending)
         return;
     m_sending = true;
+    // A message leaves the outbox only once the port took it: one that a
+    // lost port refused is dropped with the rest, and counted.
     while (!m_outbox.isEmpty() && m_device->isOpen() && m_device->bytesPending() < kPortShare) {
-        if (!m_device->write(m_outbox.takeFirst()))
+        if (!m_device->write(m_outbox.first()))
             break;
+        if (!m_outbox.isEmpty())
+            m_outbox.takeFirst();
     }
     m_sending = false;
     if (m_outbox.isEmpty())

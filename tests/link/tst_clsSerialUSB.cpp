@@ -430,6 +430,14 @@ void tst_clsSerialUSB::backlogQueuesWholeMessagesAndDropsTheOldest()
     QVERIFY(waiting > 0);
     rig.serial.close();
     QCOMPARE(dropped, (QList<int>{dropped.at(0), waiting}));
+
+    // A message the port refused as it was lost never went out: it is counted.
+    QVERIFY(rig.serial.reopen());
+    rig.port->stalled = false;
+    rig.port->loseOnWrite = true;
+    dropped.clear();
+    QVERIFY(rig.serial.write(QString::fromLatin1(token)));
+    QCOMPARE(dropped, QList<int>{1});
 }
 
 QTEST_GUILESS_MAIN(tst_clsSerialUSB)

@@ -54,6 +54,10 @@ bool SerialFakeDevice::write(const QByteArray &bytes)
         m_error = QStringLiteral("The port is not open");
         return false;
     }
+    if (loseOnWrite) {
+        loseConnection(QStringLiteral("The port was lost while writing"));
+        return false;
+    }
     if (stalled)
         pending += bytes;
     else

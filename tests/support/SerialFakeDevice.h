@@ -30,6 +30,9 @@ public:
     // read; drain() lets them out.
     bool stalled = false;
     void drain();
+    // While true, a write loses the port instead, as an adapter unplugged
+    // just then does.
+    bool loseOnWrite = false;
 
     // Names that open() refuses, as if missing or busy, and why.
     QStringList refusedNames;
