@@ -57,6 +57,9 @@ winMain::winMain(std::unique_ptr<SerialDevice> serialDevice, std::unique_ptr<Ser
 
 winMain::winMain(std::unique_ptr<PanelCore> core, QWidget *parent) : QMainWindow(parent), m_core(std::move(core))
 {
+    // The preferences ask and tell through the program's own dialogs, and
+    // know whether Shift is held at the start.
+    WindowPrefs::attachDialogs(preferences());
     setObjectName(QStringLiteral("winMain"));
     setWindowTitle(m_core->status().title());
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

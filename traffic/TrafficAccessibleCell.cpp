@@ -42,10 +42,11 @@ QString TrafficAccessibleCell::text(QAccessible::Text t) const
     case QAccessible::Description: {
         // What the row's tooltip says: when, over which link, what it means.
         const TrafficRow row = model.rowAt(m_row);
+        const bool hex = row.direction != TrafficRow::Direction::Notice && model.shownAsHex(m_row);
         if (m_row == 0)
-            return TrafficTooltip::text(row, nullptr, model.hexMode());
+            return TrafficTooltip::text(row, nullptr, hex);
         const TrafficRow previous = model.rowAt(m_row - 1);
-        return TrafficTooltip::text(row, &previous, model.hexMode());
+        return TrafficTooltip::text(row, &previous, hex);
     }
     default:
         return {};

@@ -391,8 +391,7 @@ QVariant TrafficModel::data(const QModelIndex &index, int role) const
     if (role == Qt::ToolTipRole) {
         // Asked for only where the pointer rests: the whole rows are read.
         const TrafficRow row = rowAt(index.row());
-        const bool hex =
-            row.direction != Direction::Notice && serialOfRow(index.row()) >= 0 && serialOfRow(index.row()) < m_hexEnd;
+        const bool hex = row.direction != Direction::Notice && shownAsHex(index.row());
         if (index.row() == 0)
             return TrafficTooltip::toolTip(row, nullptr, hex);
         const TrafficRow previous = rowAt(index.row() - 1);
@@ -447,8 +446,13 @@ TrafficModel::Cell TrafficModel::cell(int row, int column) const
         return {};
     if (notice)
         return {QString(u'\u00AB') + TrafficText::shown(shown.text, false) + u'\u00BB', true};
-    const bool hex = !shown.text.isEmpty() && serialOfRow(row) >= 0 && serialOfRow(row) < m_hexEnd;
-    return {TrafficText::shown(shown.text, hex)};
+    return {TrafficText::shown(shown.text, !shown.text.isEmpty() && shownAsHex(row))};
+}
+
+bool TrafficModel::shownAsHex(int row) const
+{
+    const qint64 serial = serialOfRow(row);
+    return serial >= 0 && serial < m_hexEnd;
 }
 
 QVariant TrafficModel::headerData(int section, Qt::Orientation orientation, int role) const

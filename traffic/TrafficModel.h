@@ -118,6 +118,9 @@ public:
         bool notice = false;
     };
     Cell cell(int row, int column) const;
+    // The row's message is shown in hex: hex mode holds for the rows listed
+    // before it was switched on, not for those that come after.
+    bool shownAsHex(int row) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;

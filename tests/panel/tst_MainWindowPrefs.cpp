@@ -11,14 +11,17 @@
 #include "traffic/TrafficModel.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QScreen>
 #include <QStyle>
 #include <QTest>
+#include <QTimer>
 
 // The main window's settings across a closing and a new start, in the test
 // run's own preferences folder.
@@ -35,6 +38,7 @@ private slots:
     void trafficListSettings();
     void loggingFollowsTheCommandLineAndThePreference();
     void hugeSavedSizeFitsTheScreen();
+    void aFileThatCannotBeWrittenIsSaid();
 
 private:
     static QString prefFile() { return QDir(UserFolders::preferences()).filePath(XMLPreferences::defaultFileName()); }
@@ -320,6 +324,33 @@ void tst_MainWindowPrefs::hugeSavedSizeFitsTheScreen()
     QCOMPARE(window.height(), qMin(screenHeight - titleBar, window.maximumHeight()));
     QCOMPARE(window.pos(), QGuiApplication::primaryScreen()->availableGeometry().topLeft());
     QVERIFY(window.maximumHeight() < 1300);
+}
+
+// Settings that cannot be kept must not be lost without a word: the closing
+// says so in a box of the program's own.
+void tst_MainWindowPrefs::aFileThatCannotBeWrittenIsSaid()
+{
+    {
+        winMain window;
+        window.opening();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // A folder where the file goes: no write can replace it, even as root.
+        QFile::remove(prefFile());
+        QVERIFY(QDir().mkpath(prefFile()));
+        QString said;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&said] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                said = box->text();
+                box->accept();
+            }
+        });
+        answer.start(20);
+        window.close();
+        QVERIFY2(said.startsWith(QStringLiteral("Error Creating Preferences File")), qPrintable(said));
+    }
+    QVERIFY(QDir(prefFile()).removeRecursively());
 }
 
 int main(int argc, char *argv[])

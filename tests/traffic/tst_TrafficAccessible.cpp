@@ -124,6 +124,19 @@ void tst_TrafficAccessible::aTableOfRowsAndCells()
     // Asked for, the table says how many rows and which is the newest.
     QCOMPARE(list->text(QAccessible::Description),
              QStringLiteral("3 rows; the newest: Backglass -> Playfield: \u00ABa notice\u00BB"));
+
+    // In hex mode a row's description reads its message as the list shows it:
+    // in hex for the rows listed before the switch, as text for later ones.
+    m_model->setHexMode(true);
+    m_model->addReceived(QStringLiteral("q"));
+    m_model->publish();
+    // Its third line is the message.
+    const auto message = [rows](int row, int column) {
+        return rows->cellAt(row, column)->text(QAccessible::Description).split(u'\n').value(2);
+    };
+    QCOMPARE(message(1, 1), QStringLiteral("48"));
+    QCOMPARE(rows->cellAt(3, 0)->text(QAccessible::Name), QStringLiteral("q"));
+    QCOMPARE(message(3, 0), QStringLiteral("q"));
 }
 
 void tst_TrafficAccessible::childrenAreTheRowsInSight()
