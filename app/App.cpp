@@ -8,6 +8,8 @@
 #include "app/TerminationSignals.h"
 #include "panel/winMain.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QTimer>
 
 #include <cstdio>
@@ -112,14 +114,30 @@ int App::run(int &argc, char **argv, const std::function<void(winMain &)> &opene
     FontWarmUp fonts;
     App app(argc, argv);
     fonts.applicationReady();
-    // A signal before the window exists waits in the notifier until the loop runs.
+    // A signal before the window exists waits in the notifier until a loop
+    // runs. One during the opening, while a question or a message waits in a
+    // loop of its own, answers it as Escape would, and the window closes as
+    // soon as it is there.
     TerminationSignals termination;
-    const auto window = openMainWindow(commandLine.options());
-    QObject::connect(&termination, &TerminationSignals::received, window.get(), [&window] {
+    std::unique_ptr<winMain> window;
+    bool terminated = false;
+    QObject::connect(&termination, &TerminationSignals::received, &app, [&window, &terminated] {
+        terminated = true;
+        if (!window) {
+            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                dialog->reject();
+            return;
+        }
         // The ordered closing, then the end, also when the code sheet is still open.
         window->close();
         QCoreApplication::quit();
     });
+    window = openMainWindow(commandLine.options());
+    if (terminated) {
+        window->close();
+        fonts.wait();
+        return 0;
+    }
     fonts.wait();
     if (opened)
         opened(*window);

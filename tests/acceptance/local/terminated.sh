@@ -51,4 +51,27 @@ if [ "$(printf '%s\n' "$received" | sort -u)" = "$(sort "$work/lines")" ] && [ "
 else
     fail "$(printf '%s\n' "$received" | sort -u | wc -l) of $count messages handed over, $doubled twice"
 fi
+
+# A signal while the opening asks a question (Shift held at the start: "OK to
+# start with new, default Preferences?") ends the question and the program.
+xdotool keydown shift
+"$MARQUELLE" >"$work/question.log" 2>&1 &
+program_pid=$!
+asked=""
+for _ in $(seq 1 100); do
+    asked=$(xdotool search --pid "$program_pid" --onlyvisible --name '.' 2>/dev/null | head -n 1)
+    [ -n "$asked" ] && break
+    program_gone && break
+    sleep 0.1
+done
+xdotool keyup shift
+[ -n "$asked" ] && ok "the opening asks about default preferences" || fail "no question at the opening"
+kill -TERM "$program_pid"
+if wait_until 5 program_gone; then
+    ok "SIGTERM during the opening's question ended the program"
+else
+    fail "the program still runs 5 s after SIGTERM during the opening's question"
+fi
+wait "$program_pid" 2>/dev/null
+program_pid=""
 finish
