@@ -48,10 +48,18 @@ void TrafficRecorder::startLog(const QString &path, const TrafficLogWriter::Opti
     if (path.isEmpty())
         return;
     m_log = std::make_unique<TrafficLog>(path, options);
-    connect(m_log.get(), &TrafficLog::stopped, this, [this](const QString &text) {
+    TrafficLog *const log = m_log.get();
+    connect(log, &TrafficLog::stopped, this, [this, log](const QString &text) {
         notice(text);
-        // Deleted once the notice's turn is over, not from inside its own signal.
-        QMetaObject::invokeMethod(this, [this] { m_log.reset(); }, Qt::QueuedConnection);
+        // Deleted once the notice's turn is over, not from inside its own
+        // signal; a log started meanwhile stays.
+        QMetaObject::invokeMethod(
+            this,
+            [this, log] {
+                if (m_log.get() == log)
+                    m_log.reset();
+            },
+            Qt::QueuedConnection);
     });
 }
 

@@ -32,6 +32,18 @@ constexpr qsizetype kWriteChunk = 1024 * 1024;
 // The destructor's wait for the last rows.
 constexpr std::chrono::milliseconds kClosingWait{3000};
 
+// Empties a buffer of waiting rows; one that held a flood (or rows piled up
+// behind a stalled file) gives its memory back, so that the writer keeps no
+// more than a steady stream needs for the rest of the session.
+template<typename T>
+void emptyBuffer(std::vector<T> &rows)
+{
+    if (rows.capacity() > size_t(2 * kWakeRows))
+        std::vector<T>().swap(rows);
+    else
+        rows.clear();
+}
+
 qint64 weight(const TrafficRow &row)
 {
     return 64 + row.bytes.size() + 2 * row.text.size();
@@ -450,8 +462,8 @@ void TrafficLogWriter::append(const TrafficRows &rows, qint64 first, qint64 last
         if (s.rows.size() >= size_t(kWakeRows))
             s.wake.notify_one();
     }
-    s.staging.clear();
-    s.stagingLong.clear();
+    emptyBuffer(s.staging);
+    emptyBuffer(s.stagingLong);
 }
 
 qsizetype TrafficLogWriter::pendingRows() const
@@ -567,8 +579,8 @@ void TrafficLogWriter::run(std::shared_ptr<Shared> shared)
         }
         output.put(out, true);
         s.written += qint64(rows.size());
-        rows.clear();
-        longRows.clear();
+        emptyBuffer(rows);
+        emptyBuffer(longRows);
     }
     output.finish(cancelled);
 
