@@ -75,7 +75,6 @@ bool KeyboardPlay::keyDown(const QKeyEvent &event)
     });
     if (bound == m_bound.end() || !panelHasKeyboard())
         return false;
-
     const bool held = std::any_of(m_held.begin(), m_held.end(), [&](const Held &h) { return h.key == bound->key; });
     if (!event.isAutoRepeat() && !held && ControlPress::press(bound->control, bound->half))
         m_held.push_back({bound->key, event.nativeScanCode(), bound->control});

@@ -2,8 +2,8 @@
 #include "panel/PanelControls.h"
 
 #include "core/PanelSession.h"
-#include "panel/OvalButton.h"
 #include "layout/PanelLayout.h"
+#include "panel/OvalButton.h"
 #include "panel/PanelLook.h"
 #include "panel/PressButton.h"
 #include "traffic/TrafficView.h"

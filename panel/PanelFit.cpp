@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "panel/PanelFit.h"
 
-#include "panel/PanelControls.h"
-#include <QScrollArea>
-
 #include "layout/PanelLayout.h"
+#include "panel/PanelControls.h"
 #include "traffic/TrafficView.h"
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QScrollArea>
 
 #include <algorithm>
 

@@ -32,7 +32,6 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QScrollArea>
 
 using namespace PanelLayout;
