@@ -13,7 +13,7 @@
 #include "panel/PanelFit.h"
 #include "panel/PanelLook.h"
 #include "panel/PanelMirror.h"
-#include "windows/ScreenFit.h"
+#include "panel/ScreenFit.h"
 #include "panel/SerialPopups.h"
 #include "traffic/TrafficActions.h"
 #include "traffic/TrafficModel.h"
@@ -281,9 +281,11 @@ void winMain::opening()
 {
     // Centred on the main screen until a saved place replaces it; either
     // way inside the screen, with the title bar on it.
-    (new ScreenFit(this))->centre();
+    auto *fit = new ScreenFit(this);
+    fit->centre();
     m_core->open();
     WindowPrefs::GetPrefWindow(preferences(), QStringLiteral("winMain"), this);
+    fit->fit();
     // The traffic list's text size, kept as the user zooms it.
     lbComm->setZoom(TrafficPreferences::zoom(preferences()));
     connect(lbComm, &TrafficView::zoomChanged, this,

@@ -2,7 +2,6 @@
 #include "windows/WindowPrefs.h"
 
 #include "prefs/XMLPreferences.h"
-#include "windows/ScreenFit.h"
 
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -10,6 +9,35 @@
 #include <QWidget>
 
 namespace {
+
+// The screen that shows most of a place; the main screen when none shows it.
+const QScreen *screenFor(const QRect &place)
+{
+    const QScreen *best = QGuiApplication::primaryScreen();
+    qint64 bestArea = 0;
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        const QRect shown = screen->geometry().intersected(place);
+        const qint64 area = qint64(shown.width()) * shown.height();
+        if (!shown.isEmpty() && area > bestArea) {
+            best = screen;
+            bestArea = area;
+        }
+    }
+    return best;
+}
+
+// A window larger than the screen it is on would put its title bar and frame
+// out of reach: it gets at most the screen's available size, and resize()
+// keeps it within the window's own limits.
+void fitToScreen(QWidget *window)
+{
+    const QScreen *screen = screenFor(QRect(window->pos(), window->size()));
+    if (!screen)
+        return;
+    // The frame, once the window has one, needs its room too.
+    const QSize frame = window->frameGeometry().size() - window->size();
+    window->resize(window->size().boundedTo(screen->availableGeometry().size() - frame));
+}
 
 // A window whose place lies on no screen at all goes back to the main screen
 // at its size; applying it unchanged would leave the user with no window.
@@ -36,26 +64,21 @@ void WindowPrefs::GetPrefWindow(XMLPreferences &prefs, const QString &key, QWidg
     if (!window)
         return;
     const std::optional<XMLPreferences::WindowPlace> place = prefs.GetPrefPlace(key);
-    if (place) {
-        // Position and size are restored by the same means Qt reports them by
-        // (pos() with move(), size() with resize()), so a restart under a
-        // window manager does not creep by the title bar.
-        if (place->top)
-            window->move(window->pos().x(), *place->top);
-        if (place->left)
-            window->move(*place->left, window->pos().y());
-        if (place->width)
-            window->resize(*place->width, window->height());
-        if (place->height)
-            window->resize(window->width(), *place->height);
-        bringOntoScreen(window);
-    }
-    // Inside the screen it is on, title bar and all, also once its frame is
-    // known: a place kept from a larger screen must not hang off a small one.
-    auto *fit = window->findChild<ScreenFit *>(QString(), Qt::FindDirectChildrenOnly);
-    if (!fit)
-        fit = new ScreenFit(window);
-    fit->fit();
+    if (!place)
+        return;
+    // Position and size are restored by the same means Qt reports them by
+    // (pos() with move(), size() with resize()), so a restart under a
+    // window manager does not creep by the title bar.
+    if (place->top)
+        window->move(window->pos().x(), *place->top);
+    if (place->left)
+        window->move(*place->left, window->pos().y());
+    if (place->width)
+        window->resize(*place->width, window->height());
+    if (place->height)
+        window->resize(window->width(), *place->height);
+    fitToScreen(window);
+    bringOntoScreen(window);
 }
 
 void WindowPrefs::SetPrefWindow(XMLPreferences &prefs, const QString &key, QWidget *window)

@@ -11,9 +11,8 @@ class XMLPreferences;
 class WindowPrefs
 {
 public:
-    // Puts the window where the entry under the key says, if there is one,
-    // and keeps it within reach: on a screen at all, inside that screen's
-    // available area with its title bar on it (ScreenFit).
+    // Puts the window where the entry under the key says, kept within reach:
+    // no larger than the screen it is on, and on a screen at all.
     static void GetPrefWindow(XMLPreferences &prefs, const QString &key, QWidget *window);
     // Keeps the window's place under the key.
     static void SetPrefWindow(XMLPreferences &prefs, const QString &key, QWidget *window);

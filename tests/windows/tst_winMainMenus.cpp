@@ -28,7 +28,6 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
-#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -45,7 +44,6 @@ private slots:
     void ctrlFOpensFindAndTheZoomIsKept();
     void exitStoresTheCodeSheetBeforeTheFileIsWritten();
     void codeSheetClosedLaterWritesTheFileAgain();
-    void codeSheetKeptLowComesBackInsideTheScreen();
     void helpWithoutLauncherOpensTheGuide();
 
 private:
@@ -221,37 +219,6 @@ void tst_winMainMenus::codeSheetClosedLaterWritesTheFileAgain()
     QCOMPARE(storedSheet(), QString());
     sheet()->close();
     QCOMPARE(storedSheet(), QStringLiteral("60,90"));
-}
-
-// A place kept on a larger screen: on this one the sheet would hang below
-// the bottom edge; it comes back inside, title bar and all.
-void tst_winMainMenus::codeSheetKeptLowComesBackInsideTheScreen()
-{
-    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-    const int low = available.bottom() - 200;
-    {
-        winMain window;
-        window.opening();
-        window.show();
-        window.findChild<MenuBar1 *>()->item("HelpShowcodesheet")->trigger();
-        QVERIFY(sheet());
-        sheet()->move(0, low);
-        QVERIFY(window.close());
-        sheet()->close();
-    }
-    QCOMPARE(storedSheet(), QStringLiteral("0,%1").arg(low));
-    winMain window;
-    window.opening();
-    window.show();
-    window.findChild<MenuBar1 *>()->item("HelpShowcodesheet")->trigger();
-    QVERIFY(sheet());
-    QVERIFY2(available.contains(sheet()->geometry()),
-             qPrintable(QStringLiteral("%1,%2 %3x%4")
-                            .arg(sheet()->x())
-                            .arg(sheet()->y())
-                            .arg(sheet()->width())
-                            .arg(sheet()->height())));
-    sheet()->close();
 }
 
 // Help > Help on a desktop with no launcher (nothing found on an empty search

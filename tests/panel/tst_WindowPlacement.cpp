@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "windows/WindowPlacement.h"
+#include "panel/WindowPlacement.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "windows/ScreenFit.h"
+#include "panel/ScreenFit.h"
 
-#include "windows/WindowPlacement.h"
+#include "panel/WindowPlacement.h"
 
 #include <QEvent>
 #include <QGuiApplication>
