@@ -3,7 +3,7 @@
 # Usage: bench/run.sh   (exit status 1 when a goal is missed)
 set -u
 cd "$(dirname "$0")/.."
-./tools/install-deps.sh
+./tools/install-deps.sh --tests
 # The serial terminal the traffic list is measured against; for the benchmarks only.
 if ! dpkg -s cutecom >/dev/null 2>&1; then
     sudo=""

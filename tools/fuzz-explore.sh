@@ -7,7 +7,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-600}
-./tools/install-deps.sh
+./tools/install-deps.sh --tests
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++ -DMARQUELLE_FUZZ=ON >/dev/null
 cmake --build build-fuzz --target fuzz_LoadXML

@@ -34,7 +34,7 @@ others=$(grep -v '^SPDX-License-Identifier: MIT$' <<<"$headers" | sort -u)
 [ -n "$headers" ] && [ -z "$others" ] && ok "all $(grep -c . <<<"$headers") SPDX headers say MIT" ||
     fail "other licences: $others"
 
-# Build-Depends: tools/install-deps.sh brings them all here.
+# Build-Depends: tools/install-deps.sh --tests brings them all here.
 if (cd "$source_dir" && dpkg-checkbuilddeps) >"$work/builddeps.log" 2>&1; then
     ok "the Build-Depends are installed"
 else
