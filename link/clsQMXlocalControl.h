@@ -17,10 +17,10 @@
 #include <optional>
 
 class ExchangeFile;
+class FolderLock;
 class FolderWatch;
 class LinkHost;
 class Pelvoran;
-class QLockFile;
 
 // The local transport: exchanges small text files with another program in the
 // shared folder "Hathergrove". The other program writes "toQMX"; we rename it
@@ -36,10 +36,12 @@ class QLockFile;
 // hands a file over, "tmpToQMX.offset" beside it says how far, so that a
 // program killed outright hands at most one tick's messages twice.
 //
-// One panel per user owns the folder: a lock in the per-user runtime folder,
-// taken before the folder is touched. Only regular files are opened, renamed
-// or removed, and only in a folder of the user's own that nobody else may
-// write into: anything else is left alone and reported once.
+// One panel owns the folder, whatever path leads there: a lock on the folder
+// itself, taken before anything in it is touched. Only regular files are
+// opened, renamed or removed, and only in a folder of the user's own that
+// nobody else may write into: anything else is left alone and reported once.
+// A folder refused as unsafe is looked at every tick, and the link comes back
+// whole once it is safe again.
 class clsQMXlocalControl : public QObject
 {
     Q_OBJECT
@@ -82,10 +84,8 @@ public:
 
     // applicationDataFolder is the per-user folder that holds "Hathergrove";
     // the transport never creates "Hathergrove" itself, the other program owns
-    // it. lockFolder holds the lock that makes this panel the folder's only
-    // user (the per-user runtime folder when empty).
-    clsQMXlocalControl(Pelvoran &link, LinkHost &host, const QString &applicationDataFolder,
-                       QObject *parent = nullptr, const QString &lockFolder = QString());
+    // it.
+    clsQMXlocalControl(Pelvoran &link, LinkHost &host, const QString &applicationDataFolder, QObject *parent = nullptr);
     ~clsQMXlocalControl() override;
 
     // Messages waiting to be written to "fromQMX", oldest first. The first of
@@ -122,9 +122,9 @@ public:
     // when the write failed; the transport is stopped all the same.
     bool writeClosingNotice();
 
-    // This panel holds the folder's lock; another panel of the user has the
-    // link otherwise, and this one leaves the folder alone.
-    bool ownsFolder() const { return m_lock != nullptr; }
+    // No other panel has the folder: this one holds its lock, or there is no
+    // folder yet to lock. Otherwise this one leaves the folder alone.
+    bool ownsFolder() const { return m_folderState != FolderState::OtherPanel; }
     // Why a command cannot go out on this link now, or empty when it can.
     QString unavailableReason() const;
 
@@ -150,9 +150,15 @@ private:
     // once when it starts failing and once when it works again.
     enum class Step { Rename, Read, Delete, Write, Record };
     enum class Writer { Holds, Free, Unknown };
+    // The shared folder as the last look found it.
+    enum class FolderState { Missing, Owned, OtherPanel, Untrusted };
 
-    bool takeLock();
-    bool folderTrusted();
+    // Takes or checks the folder's lock and its safety, naming a change once.
+    FolderState claimFolder();
+    void folderRefused();
+    void folderSafeAgain();
+    // Active: accepts commands and echoes, probing when due.
+    void activate();
     bool exchangeIncoming(TickClock &clock);
     // mayTakeToQMX false: only a left-over "tmpToQMX" is opened.
     Opening openIncoming(bool mayTakeToQMX);
@@ -172,7 +178,7 @@ private:
     void keepRest();
     void recordProgress();
     void dropRecord();
-    qint64 recordedOffset(const QString &identity);
+    qint64 recordedOffset(QFile &file, const QString &identity);
     bool writeQueue();
     Writer writerOf(QFile &file) const;
     void failed(Step step, const QString &reason);
@@ -188,8 +194,11 @@ private:
     Pelvoran &m_link;
     LinkHost &m_host;
     QDir m_folder;
-    QString m_lockPath;
-    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<FolderLock> m_folderLock;
+    FolderState m_folderState = FolderState::Missing;
+    // Refused as unsafe; whether the link is to be active once it is safe again.
+    bool m_refused = false;
+    bool m_activeWhenSafe = false;
     // The last probe sent by update: the first activation always probes,
     // later ones only while nothing is queued.
     QString m_probeMemory;
@@ -226,7 +235,8 @@ private:
     qsizetype m_frontWritten = 0;
     // The steps failing now, one bit each.
     unsigned m_failing = 0;
-    QHash<QString, QString> m_refused;
+    QHash<QString, QString> m_refusedNames;
     QString m_untrustedShown;
+    QString m_lockNoticeShown;
     TickWork m_lastWork;
 };

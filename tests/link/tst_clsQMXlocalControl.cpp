@@ -13,10 +13,10 @@
 #include "traffic/TrafficModel.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -184,12 +184,17 @@ private slots:
     void writersThatWriteALineInPieces();
     void unfinishedLineIsAMessageOnceQuiet();
     void fileIsTakenUpWithoutWaitingForTheTick();
-    void secondPanelLeavesTheFolderAlone();
+    void onePanelPerFolderWhateverPathLeadsThere_data();
+    void onePanelPerFolderWhateverPathLeadsThere();
     void fullDiskGoesOnFromWhereWritingStopped_data();
     void fullDiskGoesOnFromWhereWritingStopped();
     void killedProgramHandsOverOnlyWhatWasLeft();
+    void recordThatDoesNotFitItsFileIsNoRecord_data();
+    void recordThatDoesNotFitItsFileIsNoRecord();
     void untrustedFolderIsNotUsed_data();
     void untrustedFolderIsNotUsed();
+    void folderMadeSafeAgainBringsTheLinkBackWhole_data();
+    void folderMadeSafeAgainBringsTheLinkBackWhole();
 
 private:
     // The transport with its shared folder in a fresh temporary folder.
@@ -1056,20 +1061,52 @@ void tst_clsQMXlocalControl::fileIsTakenUpWithoutWaitingForTheTick()
     QTRY_COMPARE(readFile(QStringLiteral("fromQMX")), lines({"?", "q"}));
 }
 
-void tst_clsQMXlocalControl::secondPanelLeavesTheFolderAlone()
+void tst_clsQMXlocalControl::onePanelPerFolderWhateverPathLeadsThere_data()
 {
-    const QString locks = m_dir->filePath(QStringLiteral("run"));
-    QVERIFY(QDir().mkpath(locks));
-    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("Hathergrove")));
-    m_window->link().QMXlocalControl = std::make_unique<clsQMXlocalControl>(m_window->link(), m_window->router, m_dir->path(), nullptr, locks);
-    m_local = m_window->link().QMXlocalControl.get();
+    // How the second panel reaches the first one's folder, and the runtime
+    // folder it has (su, sudo -u and a shell without a login session each
+    // give another one, or none).
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("runtime");
+    QTest::newRow("the same path and runtime folder") << "same" << "same";
+    QTest::newRow("the same path, another runtime folder") << "same" << "other";
+    QTest::newRow("a link to the application-data folder") << "alias" << "same";
+    QTest::newRow("a link in the shared folder's place, no runtime folder") << "link" << "unset";
+}
+
+void tst_clsQMXlocalControl::onePanelPerFolderWhateverPathLeadsThere()
+{
+    QFETCH(QString, way);
+    QFETCH(QString, runtime);
+    const QByteArray runtimeBefore = qgetenv("XDG_RUNTIME_DIR");
+    const auto restoreRuntime = qScopeGuard([&] { qputenv("XDG_RUNTIME_DIR", runtimeBefore); });
+
+    makeTransport();
     QVERIFY(m_local->ownsFolder());
     m_local->update();
-    QCOMPARE(m_local->timWatchdog(), Tick::Completed);
+    QCOMPARE(tick(), Tick::Completed);
     writeFile(QStringLiteral("toQMX"), "q\n");
 
+    QString applicationData = m_dir->path();
+    if (way == QLatin1String("alias")) {
+        applicationData = m_dir->filePath(QStringLiteral("alias"));
+        QVERIFY(QFile::link(m_dir->path(), applicationData));
+    } else if (way == QLatin1String("link")) {
+        applicationData = m_dir->filePath(QStringLiteral("other"));
+        QVERIFY(QDir().mkpath(applicationData));
+        QVERIFY(QFile::link(m_window->link().HGVfolder, QDir(applicationData).filePath(QStringLiteral("Hathergrove"))));
+    }
+    if (runtime == QLatin1String("other")) {
+        const QString folder = m_dir->filePath(QStringLiteral("run"));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder));
+    } else if (runtime == QLatin1String("unset")) {
+        qunsetenv("XDG_RUNTIME_DIR");
+    }
+
     Panel other;
-    other.link().QMXlocalControl = std::make_unique<clsQMXlocalControl>(other.link(), other.router, m_dir->path(), nullptr, locks);
+    other.link().QMXlocalControl = std::make_unique<clsQMXlocalControl>(other.link(), other.router, applicationData);
     clsQMXlocalControl *second = other.link().QMXlocalControl.get();
     QVERIFY(!second->ownsFolder());
     // Neither the first panel's outgoing file nor the incoming one is touched.
@@ -1085,30 +1122,17 @@ void tst_clsQMXlocalControl::secondPanelLeavesTheFolderAlone()
     QCOMPARE(readFile(QStringLiteral("fromQMX")), lines({"?"}));
     QVERIFY(!second->unavailableReason().isEmpty());
 
-    QDirIterator lockFiles(locks, {QStringLiteral("marquelle-link-*.lock")}, QDir::Files);
-    QVERIFY(lockFiles.hasNext());
-    const QString lockFile = lockFiles.next();
-
     // The first panel closes: the second takes the link at its next activation.
-    QCOMPARE(m_local->timWatchdog(), Tick::Completed);
+    QCOMPARE(tick(), Tick::Completed);
     QVERIFY(m_local->writeClosingNotice());
     QCOMPARE(m_window->received(), QStringList{"q"});
+    QCOMPARE(readFile(QStringLiteral("fromQMX")), lines({"?", "q", "\\"}));
     second->update();
     QVERIFY(second->isActive);
     QVERIFY(second->ownsFolder());
     QCOMPARE(other.sent(), QStringList{"?"});
-
-    // A lock whose holder died is free: a lock file naming a process that is gone.
     QVERIFY(second->writeClosingNotice());
-    other.link().QMXlocalControl.reset();
-    QVERIFY(!QFile::exists(lockFile));
-    {
-        QFile dead(lockFile);
-        QVERIFY(dead.open(QIODevice::WriteOnly));
-        dead.write("2147483646\nmarquelle\n" + QSysInfo::machineHostName().toUtf8() + "\n");
-    }
-    other.link().QMXlocalControl = std::make_unique<clsQMXlocalControl>(other.link(), other.router, m_dir->path(), nullptr, locks);
-    QVERIFY(other.link().QMXlocalControl->ownsFolder());
+    QCOMPARE(readFile(QStringLiteral("fromQMX")), lines({"?", "q", "\\", "?", "\\"}));
 }
 
 void tst_clsQMXlocalControl::fullDiskGoesOnFromWhereWritingStopped_data()
@@ -1167,14 +1191,68 @@ void tst_clsQMXlocalControl::killedProgramHandsOverOnlyWhatWasLeft()
     QCOMPARE(m_window->received(), QStringList({"c", "d"}));
     QVERIFY(!QFile::exists(path(QStringLiteral("tmpToQMX"))));
     QVERIFY(!QFile::exists(path(QStringLiteral("tmpToQMX.offset"))));
+}
 
-    // A record of another file counts for nothing: that file is read whole.
-    writeFile(QStringLiteral("tmpToQMX"), "x\ny\n");
-    writeFile(QStringLiteral("tmpToQMX.offset"), "1:2:32768 2\n");
-    m_window->clearReceived();
-    for (int round = 0; round < 10 && m_window->received().size() < 2; ++round)
+void tst_clsQMXlocalControl::recordThatDoesNotFitItsFileIsNoRecord_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    // The offset the record gives for the file; negative: the record as written.
+    QTest::addColumn<qint64>("offset");
+    QTest::addColumn<QByteArray>("record");
+    QTest::addColumn<QStringList>("handed");
+    // Why the record counts for nothing, as the notice says; empty: it counts.
+    QTest::addColumn<QString>("why");
+
+    QTest::newRow("just after a line end: the rest") << QByteArray("a\nb\nc\n") << qint64(2) << QByteArray()
+                                                      << QStringList{"b", "c"} << QString();
+    QTest::newRow("past the file's end") << QByteArray("a\nb\n") << qint64(99) << QByteArray()
+                                         << QStringList{"a", "b"} << "past the file's end";
+    QTest::newRow("inside a line") << QByteArray("ab\ncd\n") << qint64(1) << QByteArray() << QStringList{"ab", "cd"}
+                                   << "not just after a line end";
+    QTest::newRow("between CR and LF") << QByteArray("a\r\nb\r\n") << qint64(2) << QByteArray()
+                                       << QStringList{"a", "b"} << "not just after a line end";
+    QTest::newRow("of another file") << QByteArray("x\ny\n") << qint64(-1) << QByteArray("1:2:32768 2\n")
+                                     << QStringList{"x", "y"} << "another file";
+    QTest::newRow("that cannot be read") << QByteArray("x\ny\n") << qint64(-1) << QByteArray("\x01\xFF\n")
+                                         << QStringList{"x", "y"} << "cannot be read";
+}
+
+// A left-over "tmpToQMX" whose record does not fit it is handed over whole
+// (some messages perhaps twice) rather than some lost or cut.
+void tst_clsQMXlocalControl::recordThatDoesNotFitItsFileIsNoRecord()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(qint64, offset);
+    QFETCH(QByteArray, record);
+    QFETCH(QStringList, handed);
+    QFETCH(QString, why);
+
+    activateAndFlushProbe();
+    writeFile(QStringLiteral("tmpToQMX"), file);
+    if (offset >= 0) {
+        struct stat status {};
+        QCOMPARE(::stat(QFile::encodeName(path(QStringLiteral("tmpToQMX"))).constData(), &status), 0);
+        record = QStringLiteral("%1:%2:%3 %4\n")
+                     .arg(status.st_dev)
+                     .arg(status.st_ino)
+                     .arg(status.st_mode & S_IFMT)
+                     .arg(offset)
+                     .toLatin1();
+    }
+    writeFile(QStringLiteral("tmpToQMX.offset"), record);
+    for (int round = 0; round < 5; ++round)
         QCOMPARE(tick(), Tick::Completed);
-    QCOMPARE(m_window->received(), QStringList({"x", "y"}));
+    QCOMPARE(m_window->received(), handed);
+    QVERIFY(!QFile::exists(path(QStringLiteral("tmpToQMX"))));
+    QVERIFY(!QFile::exists(path(QStringLiteral("tmpToQMX.offset"))));
+    if (why.isEmpty()) {
+        QVERIFY2(m_window->notices().isEmpty(), qPrintable(m_window->notices().join('\n')));
+    } else {
+        QCOMPARE(m_window->notices().size(), 1);
+        QVERIFY2(m_window->notices().first().contains(why) &&
+                     m_window->notices().first().contains(QStringLiteral("handed over again")),
+                 qPrintable(m_window->notices().first()));
+    }
 }
 
 void tst_clsQMXlocalControl::untrustedFolderIsNotUsed_data()
@@ -1241,6 +1319,73 @@ void tst_clsQMXlocalControl::untrustedFolderIsNotUsed()
     makeTransport(false);
     m_local->update();
     QVERIFY(m_local->isActive);
+}
+
+void tst_clsQMXlocalControl::folderMadeSafeAgainBringsTheLinkBackWhole_data()
+{
+    QTest::addColumn<QString>("when");
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<QStringList>("written");
+    const QString refused = QStringLiteral("Local link refused: the shared folder is not safe");
+    // What waited in the queue when the folder was refused goes out once it
+    // is safe again, then the echo of "q"; an activation probes when nothing
+    // waited.
+    QTest::newRow("refused while the link ran")
+        << "running" << QStringList{refused, "Ready for local communication", "Active local connection"}
+        << QStringList{"H", "q"};
+    QTest::newRow("refused at the activation")
+        << "activation" << QStringList{refused, "Ready for local communication", "Active local connection"}
+        << QStringList{"?", "q"};
+    // The user's choice stands: closed it stays, and nothing is echoed.
+    QTest::newRow("refused after the user closed the link")
+        << "closed" << QStringList{refused, "Local connection closed", "Active local connection"}
+        << QStringList{"\\"};
+}
+
+void tst_clsQMXlocalControl::folderMadeSafeAgainBringsTheLinkBackWhole()
+{
+    QFETCH(QString, when);
+    QFETCH(QStringList, titles);
+    QFETCH(QStringList, written);
+    const QByteArray folder = QFile::encodeName(m_dir->filePath(QStringLiteral("Hathergrove")));
+    QByteArray before;
+    if (when == QLatin1String("activation")) {
+        makeTransport();
+        QCOMPARE(::chmod(folder.constData(), 0777), 0);
+        m_local->update();
+    } else {
+        activateAndFlushProbe();
+        before = lines({"?"});
+        if (when == QLatin1String("closed"))
+            m_local->closeByUser();
+        else
+            m_window->router.send(QStringLiteral("H"));
+        QCOMPARE(::chmod(folder.constData(), 0777), 0);
+        QCOMPARE(tick(), Tick::IncomingFailed);
+    }
+    QVERIFY(!m_local->isActive);
+    QCOMPARE(m_window->titles.value(0), titles.at(0));
+    m_window->clearSent();
+
+    // Nothing goes in or out meanwhile, and a command says why.
+    writeFile(QStringLiteral("toQMX"), "q\n");
+    m_window->router.send(QStringLiteral("L"));
+    for (int round = 0; round < 3; ++round)
+        QCOMPARE(tick(), Tick::IncomingFailed);
+    QVERIFY(m_window->received().isEmpty());
+    QVERIFY(m_window->sent().isEmpty());
+    QCOMPARE(readFile(QStringLiteral("fromQMX")), before.isEmpty() ? QByteArray("<missing>") : before);
+    QVERIFY2(m_window->notices().last().contains(QStringLiteral("\"L\" not sent: the shared folder is not safe")),
+             qPrintable(m_window->notices().last()));
+
+    QCOMPARE(::chmod(folder.constData(), 0700), 0);
+    QCOMPARE(tick(), Tick::Completed);
+    QVERIFY2(m_window->notices().last().contains(QStringLiteral("safe again")), qPrintable(m_window->notices().last()));
+    QCOMPARE(m_window->titles, titles);
+    QCOMPARE(m_window->received(), QStringList{"q"});
+    QCOMPARE(readFile(QStringLiteral("fromQMX")), before + lines(written));
+    QCOMPARE(m_local->isActive, when != QLatin1String("closed"));
+    QCOMPARE(m_local->timSyncLocalCommands.isActive(), true);
 }
 
 QTEST_GUILESS_MAIN(tst_clsQMXlocalControl)
