@@ -4,6 +4,7 @@
 #include "base/NativeLineEnd.h"
 #include "base/UserFolders.h"
 #include "link/ExchangeFile.h"
+#include "link/FileWriters.h"
 #include "link/FolderLock.h"
 #include "link/FolderWatch.h"
 #include "link/LinkHost.h"
@@ -63,18 +64,6 @@ QString identityOf(QFile &file)
     return QStringLiteral("%1:%2:%3").arg(status.st_dev).arg(status.st_ino).arg(status.st_mode & S_IFMT);
 #else
     return file.fileName();
-#endif
-}
-
-// Asking whether a writer holds a file takes a read lease for a moment; a
-// writer that opens the file just then makes the system signal us. That
-// signal is one whose default is to be ignored.
-void prepareWriterProbe(QFile &file)
-{
-#ifdef Q_OS_LINUX
-    ::fcntl(file.handle(), F_SETSIG, SIGURG);
-#else
-    Q_UNUSED(file);
 #endif
 }
 
@@ -502,13 +491,16 @@ clsQMXlocalControl::Opening clsQMXlocalControl::takeUpToQMX()
     {
         QFile peek;
         if (ExchangeFile::openForReading(peek, path(kToQMX))) {
-            prepareWriterProbe(peek);
+            FileWriters::prepare(peek.handle());
             const qint64 size = currentSize(peek);
             if (size > 0 && lineMayGrow(peek, identityOf(peek), size))
                 return Opening::NoFile;
         }
     }
 #endif
+    // Put in place by a rename, as the folder's watch saw it: its writer is
+    // done with it (the file taken up must be the very one looked at).
+    const bool renamedIn = m_watch->arrivedWhole(kToQMX);
     QFile renaming(path(kToQMX));
     if (!renaming.rename(path(kTmpToQMX))) {
         if (ExchangeFile::inspect(path(kToQMX)).kind == ExchangeFile::Kind::Missing)
@@ -520,7 +512,7 @@ clsQMXlocalControl::Opening clsQMXlocalControl::takeUpToQMX()
     auto file = std::make_unique<QFile>();
     if (const std::optional<Opening> notOpened = openTmpToQMX(*file))
         return *notOpened;
-    prepareWriterProbe(*file);
+    FileWriters::prepare(file->handle());
     const QString identity = identityOf(*file);
     const qint64 size = currentSize(*file);
 #ifdef Q_OS_UNIX
@@ -537,7 +529,8 @@ clsQMXlocalControl::Opening clsQMXlocalControl::takeUpToQMX()
     }
 #endif
     m_unfinished = {};
-    return startReading(std::move(file), 0) ? Opening::OpenedToQMX : Opening::Failed;
+    return startReading(std::move(file), 0, renamedIn && identity == incoming.identity) ? Opening::OpenedToQMX
+                                                                                          : Opening::Failed;
 }
 
 // True while a file that ends inside a line may still get the rest of it.
@@ -549,7 +542,7 @@ bool clsQMXlocalControl::lineMayGrow(QFile &file, const QString &identity, qint6
         return false;
 #endif
     // Followed as it grows once taken up.
-    if (writerOf(file) == Writer::Holds)
+    if (writersOf(file).answer == FileWriters::Answer::Holds)
         return false;
     if (m_unfinished.identity != identity || m_unfinished.size != size) {
         m_unfinished = {identity, size, now()};
@@ -558,19 +551,20 @@ bool clsQMXlocalControl::lineMayGrow(QFile &file, const QString &identity, qint6
     return now() - m_unfinished.since < kTick.count();
 }
 
-bool clsQMXlocalControl::startReading(std::unique_ptr<QFile> file, qint64 from)
+bool clsQMXlocalControl::startReading(std::unique_ptr<QFile> file, qint64 from, bool renamedIn)
 {
     // Placed from the start: the file may have been read before (its record checked).
     if (!file->seek(from)) {
         from = 0;
         file->seek(0);
     }
-    prepareWriterProbe(*file);
+    FileWriters::prepare(file->handle());
     m_readingIdentity = identityOf(*file);
     m_reading = std::move(file);
     m_atEnd = false;
     m_removed = false;
     m_heldOpenNamed = false;
+    m_renamedIn = renamedIn;
     m_lastGrowth = now();
     m_handedUpTo = from;
     m_recordedUpTo = -1;
@@ -611,8 +605,9 @@ clsQMXlocalControl::Settling clsQMXlocalControl::settleIncoming()
         }
         return Settling::Done;
     }
-    switch (writerOf(*m_reading)) {
-    case Writer::Holds:
+    const FileWriters::Seen writers = writersOf(*m_reading);
+    switch (writers.answer) {
+    case FileWriters::Answer::Holds:
         if (!m_heldOpenNamed && now() - m_lastGrowth >= std::chrono::milliseconds(kHeldOpenNotice).count() &&
             ExchangeFile::inspect(path(kToQMX)).kind == ExchangeFile::Kind::Regular) {
             m_heldOpenNamed = true;
@@ -622,11 +617,17 @@ clsQMXlocalControl::Settling clsQMXlocalControl::settleIncoming()
                               .arg(std::chrono::seconds(kHeldOpenNotice).count()));
         }
         return Settling::Wait;
-    case Writer::Unknown:
+    case FileWriters::Answer::Unseen:
+        // Its writer put it in place by a rename, and nobody has written to
+        // it since we took it up: done with it.
+        if (m_renamedIn && m_watch->arrivedWhole(kTmpToQMX))
+            break;
+        return followUnseen(writers.why);
+    case FileWriters::Answer::Unknown:
         if (now() - m_lastGrowth < kTick.count())
             return Settling::Wait;
         break;
-    case Writer::Free:
+    case FileWriters::Answer::Free:
         break;
     }
 #ifndef Q_OS_UNIX
@@ -662,6 +663,7 @@ void clsQMXlocalControl::releaseReading()
 #endif
     m_atEnd = false;
     m_removed = false;
+    m_renamedIn = false;
     m_handedUpTo = 0;
     m_recordedUpTo = -1;
     m_readingIdentity.clear();
@@ -700,7 +702,9 @@ void clsQMXlocalControl::leaveUnhandled()
         return;
     const qint64 size = currentSize(*m_reading);
     const bool allHanded = m_handedUpTo >= size && commandsReceived.isEmpty();
-    if (!m_removed && writerOf(*m_reading) == Writer::Holds) {
+    const FileWriters::Seen writers = m_removed ? FileWriters::Seen{} : writersOf(*m_reading);
+    if (writers.answer == FileWriters::Answer::Holds ||
+        (writers.answer == FileWriters::Answer::Unseen && !(m_renamedIn && m_watch->arrivedWhole(kTmpToQMX)))) {
         recordProgress();
     } else if (allHanded) {
         if (!m_removed)
@@ -901,20 +905,37 @@ bool clsQMXlocalControl::writeQueue()
     return true;
 }
 
-clsQMXlocalControl::Writer clsQMXlocalControl::writerOf(QFile &file) const
+FileWriters::Seen clsQMXlocalControl::writersOf(QFile &file) const
 {
-#ifdef Q_OS_LINUX
-    // A read lease is granted only while no one has the file open for writing.
-    const int fd = file.handle();
-    if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
-        ::fcntl(fd, F_SETLEASE, F_UNLCK);
-        return Writer::Free;
+    if (m_leaseRefusal != 0)
+        return {FileWriters::Answer::Unseen, FileWriters::whyUnseen(file.handle(), m_leaseRefusal)};
+    return FileWriters::of(file.handle());
+}
+
+// A file whose writers cannot be seen may still be written to: it is not
+// removed, which would lose what they write after (a renamed file keeps
+// receiving it, a removed one does not), and is followed as it grows for as
+// long as it takes. It is done once it has gone from the folder (deleted by
+// the user, or renamed by its writer): what came before is still read
+// through our handle.
+clsQMXlocalControl::Settling clsQMXlocalControl::followUnseen(const QString &why)
+{
+    if (ExchangeFile::inspect(path(kTmpToQMX)).identity != m_readingIdentity) {
+        m_removed = true;
+        return Settling::Grew;
     }
-    return errno == EAGAIN ? Writer::Holds : Writer::Unknown;
-#else
-    Q_UNUSED(file);
-    return Writer::Unknown;
-#endif
+    if (!m_unseenNamed.contains(why)) {
+        if (m_unseenNamed.size() >= kUnseenReasons)
+            m_unseenNamed.clear();
+        m_unseenNamed.insert(why);
+        m_host.notice(QStringLiteral("Whether a program still writes to \"tmpToQMX\" cannot be seen: %1. It is "
+                                     "followed as it grows and kept, so that nothing written to it is lost, and a "
+                                     "newer \"toQMX\" waits meanwhile. So that nothing waits, write whole lines to "
+                                     "a file of another name in the shared folder and rename it to \"toQMX\"; "
+                                     "\"tmpToQMX\" may be deleted once the program that writes it has closed it.")
+                          .arg(why));
+    }
+    return Settling::Wait;
 }
 
 void clsQMXlocalControl::failed(Step step, const QString &reason)

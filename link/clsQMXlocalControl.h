@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "link/FileWriters.h"
 #include "link/LocalLineReader.h"
 
 #include <QByteArray>
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 #include <QTimer>
 
@@ -132,6 +134,10 @@ public:
     void setSliceBudget(std::chrono::milliseconds budget) { m_sliceBudget = budget; }
     void setClock(Clock clock) { m_clock = std::move(clock); }
     void setTickClock(NanoClock clock) { m_tickClock = std::move(clock); }
+    // Tests: the system refuses every lease with this error, as it does on
+    // another user's file (EACCES) or where leases are off (EINVAL); 0: as
+    // the system answers.
+    void setLeaseRefusal(int error) { m_leaseRefusal = error; }
 
     // What the last tick cost: its whole time, and the part the transport
     // spent itself, without the panel's handling of the messages.
@@ -149,7 +155,6 @@ private:
     // A file operation that can fail while the link runs; each is reported
     // once when it starts failing and once when it works again.
     enum class Step { Rename, Read, Delete, Write, Record };
-    enum class Writer { Holds, Free, Unknown };
     // The shared folder as the last look found it.
     enum class FolderState { Missing, Owned, OtherPanel, Untrusted };
 
@@ -168,7 +173,8 @@ private:
     Opening takeUpToQMX();
     // Opens "tmpToQMX" for reading; when it does not open, what that means.
     std::optional<Opening> openTmpToQMX(QFile &file);
-    bool startReading(std::unique_ptr<QFile> file, qint64 from);
+    // renamedIn: its writer put it in place by a rename, done with it.
+    bool startReading(std::unique_ptr<QFile> file, qint64 from, bool renamedIn = false);
     bool lineMayGrow(QFile &file, const QString &identity, qint64 size);
     bool readSlice();
     Settling settleIncoming();
@@ -180,7 +186,8 @@ private:
     void dropRecord();
     qint64 recordedOffset(QFile &file, const QString &identity);
     bool writeQueue();
-    Writer writerOf(QFile &file) const;
+    FileWriters::Seen writersOf(QFile &file) const;
+    Settling followUnseen(const QString &why);
     void failed(Step step, const QString &reason);
     void worked(Step step);
     // One notice per object under a name; the name's object is forgotten
@@ -219,6 +226,7 @@ private:
     bool m_removed = false;
     qint64 m_lastGrowth = 0;
     bool m_heldOpenNamed = false;
+    bool m_renamedIn = false;
     // The offset in it just past the last line handed to the panel.
     qint64 m_handedUpTo = 0;
     qint64 m_recordedUpTo = -1;
@@ -238,5 +246,9 @@ private:
     QHash<QString, QString> m_refusedNames;
     QString m_untrustedShown;
     QString m_lockNoticeShown;
+    // Why writers could not be seen, each named once (a few reasons at most).
+    static constexpr qsizetype kUnseenReasons = 8;
+    QSet<QString> m_unseenNamed;
+    int m_leaseRefusal = 0;
     TickWork m_lastWork;
 };

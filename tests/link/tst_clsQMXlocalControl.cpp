@@ -28,8 +28,10 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/capability.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -145,6 +147,34 @@ private:
     std::thread m_thread;
 };
 
+// While it exists, this thread may not take leases on files of other users,
+// as any user but root: root meets another user's file as the user meets a
+// file that root wrote.
+class WithoutLeaseCapability
+{
+public:
+    WithoutLeaseCapability()
+    {
+        m_set = ::syscall(SYS_capget, &m_header, m_saved) == 0;
+        __user_cap_data_struct lowered[2] = {m_saved[0], m_saved[1]};
+        lowered[CAP_LEASE / 32].effective &= ~(1u << (CAP_LEASE % 32));
+        m_set = m_set && ::syscall(SYS_capset, &m_header, lowered) == 0;
+    }
+    ~WithoutLeaseCapability()
+    {
+        if (m_set)
+            ::syscall(SYS_capset, &m_header, m_saved);
+    }
+    WithoutLeaseCapability(const WithoutLeaseCapability &) = delete;
+    WithoutLeaseCapability &operator=(const WithoutLeaseCapability &) = delete;
+    bool isSet() const { return m_set; }
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2] = {};
+    bool m_set = false;
+};
+
 } // namespace
 
 class tst_clsQMXlocalControl : public QObject
@@ -184,6 +214,8 @@ private slots:
     void writersThatWriteALineInPieces();
     void unfinishedLineIsAMessageOnceQuiet();
     void fileIsTakenUpWithoutWaitingForTheTick();
+    void writersThatCannotBeSeenLoseNothing_data();
+    void writersThatCannotBeSeenLoseNothing();
     void onePanelPerFolderWhateverPathLeadsThere_data();
     void onePanelPerFolderWhateverPathLeadsThere();
     void fullDiskGoesOnFromWhereWritingStopped_data();
@@ -1059,6 +1091,110 @@ void tst_clsQMXlocalControl::fileIsTakenUpWithoutWaitingForTheTick()
     writeFile(QStringLiteral("toQMX"), "q\n");
     QTRY_COMPARE(m_window->received(), QStringList{"q"});
     QTRY_COMPARE(readFile(QStringLiteral("fromQMX")), lines({"?", "q"}));
+}
+
+void tst_clsQMXlocalControl::writersThatCannotBeSeenLoseNothing_data()
+{
+    // The lease the system refuses, and how the notice names the reason;
+    // error 0: refused for real, on a file of another user.
+    QTest::addColumn<int>("refusal");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("another user's file") << EACCES << "another user (";
+    QTest::newRow("leases switched off, or a file system without them") << EINVAL << "cannot tell";
+    QTest::newRow("another user's file, for real (root without its lease right)") << 0 << "another user (nobody)";
+}
+
+// A controller run as another user (sudo, for its hardware) writes through a
+// file it keeps open: the system does not say whether it still holds the
+// file, so it is followed for as long as it takes and never removed under
+// its writer; files put in place by a rename are done with once read.
+void tst_clsQMXlocalControl::writersThatCannotBeSeenLoseNothing()
+{
+    QFETCH(int, refusal);
+    QFETCH(QString, why);
+    std::unique_ptr<WithoutLeaseCapability> withoutLeases;
+    const passwd *nobody = ::getpwnam("nobody");
+    if (refusal == 0) {
+        if (::geteuid() != 0 || !nobody)
+            QSKIP("A file of another user needs root to make, and the user nobody");
+        withoutLeases = std::make_unique<WithoutLeaseCapability>();
+        QVERIFY(withoutLeases->isSet());
+    }
+    // Files of the other program: another user's, for real.
+    const auto owned = [&](int fd) { return refusal != 0 || ::fchown(fd, nobody->pw_uid, nobody->pw_gid) == 0; };
+    const auto writeWhole = [&](const QString &name, const QByteArray &bytes) {
+        const int fd = ::open(QFile::encodeName(path(name)).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const bool done = fd >= 0 && owned(fd) && ::write(fd, bytes.constData(), bytes.size()) == bytes.size();
+        if (fd >= 0)
+            ::close(fd);
+        return done;
+    };
+    const auto start = [&] {
+        makeTransport();
+        m_local->setLeaseRefusal(refusal);
+        m_local->update();
+    };
+    const auto unseenNotices = [this] {
+        return m_window->notices().filter(QStringLiteral("cannot be seen"));
+    };
+
+    start();
+    const int kept = ::open(QFile::encodeName(path(QStringLiteral("toQMX"))).constData(),
+                            O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    QVERIFY(kept >= 0);
+    const auto closeKept = qScopeGuard([kept] { ::close(kept); });
+    QVERIFY(owned(kept));
+    QCOMPARE(::write(kept, "a\n", 2), ssize_t(2));
+    QCOMPARE(tick(), Tick::Completed);
+    QCOMPARE(m_window->received(), QStringList{"a"});
+    // Quiet for several ticks, then a line more: still read.
+    for (int round = 0; round < 4; ++round)
+        QCOMPARE(tick(), Tick::Completed);
+    QCOMPARE(::write(kept, "b\n", 2), ssize_t(2));
+    for (int round = 0; round < 2; ++round)
+        QCOMPARE(tick(), Tick::Completed);
+    QCOMPARE(m_window->received(), QStringList({"a", "b"}));
+    QCOMPARE(unseenNotices().size(), 1);
+    QVERIFY2(unseenNotices().first().contains(why) && unseenNotices().first().contains(QStringLiteral("rename")),
+             qPrintable(unseenNotices().first()));
+
+    // The panel closes meanwhile: the file stays for the next start, which
+    // hands over only what came after.
+    QVERIFY(m_local->writeClosingNotice());
+    QVERIFY(QFile::exists(path(QStringLiteral("tmpToQMX"))));
+    QCOMPARE(::write(kept, "c\n", 2), ssize_t(2));
+    m_window->link().QMXlocalControl.reset();
+    start();
+    for (int round = 0; round < 3; ++round)
+        QCOMPARE(tick(), Tick::Completed);
+    QCOMPARE(m_window->received(), QStringList({"a", "b", "c"}));
+
+    // Its writer closes it: that cannot be seen either, and a newer file
+    // written in place waits behind it until it is deleted by hand.
+    ::close(kept);
+    QVERIFY(writeWhole(QStringLiteral("toQMX"), "d\n"));
+    for (int round = 0; round < 3; ++round)
+        QCOMPARE(tick(), Tick::Completed);
+    QCOMPARE(m_window->received(), QStringList({"a", "b", "c"}));
+    QVERIFY(QFile::remove(path(QStringLiteral("tmpToQMX"))));
+    for (int round = 0; round < 3; ++round)
+        QCOMPARE(tick(), Tick::Completed);
+    QCOMPARE(m_window->received(), QStringList({"a", "b", "c", "d"}));
+
+    // Whole lines written, then renamed into place: read, and gone, each.
+    QVERIFY(QFile::remove(path(QStringLiteral("tmpToQMX"))));
+    for (const QByteArray &line : {QByteArray("e\n"), QByteArray("f\n")}) {
+        QVERIFY(writeWhole(QStringLiteral("toQMX.part"), line));
+        QCOMPARE(::rename(QFile::encodeName(path(QStringLiteral("toQMX.part"))).constData(),
+                          QFile::encodeName(path(QStringLiteral("toQMX"))).constData()),
+                 0);
+        for (int round = 0; round < 2; ++round)
+            QCOMPARE(tick(), Tick::Completed);
+        QVERIFY(!QFile::exists(path(QStringLiteral("tmpToQMX"))));
+        QVERIFY(!QFile::exists(path(QStringLiteral("toQMX"))));
+    }
+    QCOMPARE(m_window->received(), QStringList({"a", "b", "c", "d", "e", "f"}));
+    QCOMPARE(unseenNotices().size(), 2);
 }
 
 void tst_clsQMXlocalControl::onePanelPerFolderWhateverPathLeadsThere_data()
