@@ -132,10 +132,13 @@ clsQMXlocalControl::FolderState clsQMXlocalControl::claimFolder()
 {
     const QString before = m_folderLock->identity();
     const FolderLock::Outcome outcome = m_folderLock->claim();
-    // A folder deleted and made again is another folder: nothing read from
-    // the old one is removed or recorded in the new one.
-    if (m_reading && outcome != FolderLock::Outcome::Missing && m_folderLock->identity() != before) {
-        releaseReading();
+    // A folder deleted and made again is another folder: the file being
+    // read has gone with the old one. What was written to it is still
+    // handed over through our handle, and nothing of it is removed or
+    // recorded in the new folder.
+    if (outcome != FolderLock::Outcome::Missing && m_folderLock->identity() != before) {
+        if (m_reading)
+            m_removed = true;
         m_unfinished = {};
     }
     switch (outcome) {

@@ -218,6 +218,7 @@ private slots:
     void writersThatCannotBeSeenLoseNothing();
     void onePanelPerFolderWhateverPathLeadsThere_data();
     void onePanelPerFolderWhateverPathLeadsThere();
+    void folderMadeAgainWhileAFileIsRead();
     void fullDiskGoesOnFromWhereWritingStopped_data();
     void fullDiskGoesOnFromWhereWritingStopped();
     void killedProgramHandsOverOnlyWhatWasLeft();
@@ -1269,6 +1270,32 @@ void tst_clsQMXlocalControl::onePanelPerFolderWhateverPathLeadsThere()
     QCOMPARE(other.sent(), QStringList{"?"});
     QVERIFY(second->writeClosingNotice());
     QCOMPARE(readFile(QStringLiteral("fromQMX")), lines({"?", "q", "\\", "?", "\\"}));
+}
+
+// The other program starts afresh (its folder deleted and made again) while
+// a file of the old folder is handed over: its lines still come, once, and
+// the new folder is this panel's, with nothing of the old file left in it.
+void tst_clsQMXlocalControl::folderMadeAgainWhileAFileIsRead()
+{
+    activateAndFlushProbe();
+    m_local->setSliceBudget(0ms);
+    writeFile(QStringLiteral("toQMX"), "a\nb\nc\n");
+    QCOMPARE(tick(), Tick::Completed);
+    QCOMPARE(m_window->received(), QStringList{"a"});
+
+    QVERIFY(QDir(m_window->link().HGVfolder).removeRecursively());
+    QVERIFY(QDir().mkpath(m_window->link().HGVfolder));
+    writeFile(QStringLiteral("toQMX"), "x\n");
+    for (int round = 0; round < 6; ++round)
+        QCOMPARE(tick(), Tick::Completed);
+    QCOMPARE(m_window->received(), QStringList({"a", "b", "c", "x"}));
+    QVERIFY(m_window->notices().isEmpty());
+    for (const char *name : {"toQMX", "tmpToQMX", "tmpToQMX.offset"})
+        QVERIFY2(!QFile::exists(path(QString::fromLatin1(name))), name);
+
+    Panel other;
+    clsQMXlocalControl second(other.link(), other.router, m_dir->path());
+    QVERIFY(!second.ownsFolder());
 }
 
 void tst_clsQMXlocalControl::fullDiskGoesOnFromWhereWritingStopped_data()
