@@ -51,9 +51,8 @@ bool FolderWatch::watch(const QString &folder)
     if (m_fd < 0)
         return false;
     // Growth (modify) and a writer's closing (close-write) of a file already
-    // there matter as much as a new name.
-    // How a name got its file (made there, or renamed onto it) tells whether
-    // its writer is done with it.
+    // there matter as much as a new name; how a name got its file (made
+    // there, or renamed onto it) tells whether its writer is done with it.
     m_watch = ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(),
                                   IN_CREATE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE |
                                       IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);

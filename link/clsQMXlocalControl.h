@@ -34,9 +34,12 @@ class Pelvoran;
 // A writer may hold its file open and write a line in pieces: a file is
 // followed as it grows, a last line waits for its line end while the file
 // grows, and the file goes only once its writer has closed it (where the
-// system can tell) or it has not grown for a full tick. While the program
-// hands a file over, "tmpToQMX.offset" beside it says how far, so that a
-// program killed outright hands at most one tick's messages twice.
+// system can tell) or it has not grown for a full tick (where it never can).
+// Where the system could tell but not for this file (another user's), the
+// file stays and is followed until it has gone from the folder, unless its
+// writer put it in place by a rename and nobody wrote to it since. While
+// the program hands a file over, "tmpToQMX.offset" beside it says how far,
+// so that a program killed outright hands at most one tick's messages twice.
 //
 // One panel owns the folder, whatever path leads there: a lock on the folder
 // itself, taken before anything in it is touched. Only regular files are

@@ -1195,6 +1195,25 @@ void tst_clsQMXlocalControl::writersThatCannotBeSeenLoseNothing()
         QVERIFY(!QFile::exists(path(QStringLiteral("toQMX"))));
     }
     QCOMPARE(m_window->received(), QStringList({"a", "b", "c", "d", "e", "f"}));
+
+    // Renamed into place, then appended to through a file kept open ("if
+    // toQMX is still there, append to it"): followed as any other.
+    QVERIFY(writeWhole(QStringLiteral("toQMX.part"), "g\n"));
+    QCOMPARE(::rename(QFile::encodeName(path(QStringLiteral("toQMX.part"))).constData(),
+                      QFile::encodeName(path(QStringLiteral("toQMX"))).constData()),
+             0);
+    const int appending = ::open(QFile::encodeName(path(QStringLiteral("toQMX"))).constData(),
+                                 O_WRONLY | O_APPEND | O_CLOEXEC);
+    QVERIFY(appending >= 0);
+    const auto closeAppending = qScopeGuard([appending] { ::close(appending); });
+    QCOMPARE(::write(appending, "h\n", 2), ssize_t(2));
+    for (int round = 0; round < 3; ++round)
+        QCOMPARE(tick(), Tick::Completed);
+    QCOMPARE(::write(appending, "i\n", 2), ssize_t(2));
+    for (int round = 0; round < 2; ++round)
+        QCOMPARE(tick(), Tick::Completed);
+    QCOMPARE(m_window->received(), QStringList({"a", "b", "c", "d", "e", "f", "g", "h", "i"}));
+    QVERIFY(QFile::exists(path(QStringLiteral("tmpToQMX"))));
     QCOMPARE(unseenNotices().size(), 2);
 }
 

@@ -52,8 +52,11 @@ notices=$(grep -c 'cannot be seen' "$log" 2>/dev/null)
 # says; then whole lines renamed into place are read and gone at once.
 rm -f "$folder/tmpToQMX"
 printf 'W1\nW2\n' >"$folder/toQMX.part" && mv "$folder/toQMX.part" "$folder/toQMX"
-renamed_gone() { test ! -e "$folder/toQMX" -a ! -e "$folder/tmpToQMX"; }
-if wait_until 5 renamed_gone && grep -qP '\t<\tlocal\t\t[0-9A-F]*\tW2$' "$log"; then
+# The log is written as it comes, a moment after the row is listed.
+renamed_read() {
+    test ! -e "$folder/toQMX" -a ! -e "$folder/tmpToQMX" && grep -qP '\t<\tlocal\t\t[0-9A-F]*\tW2$' "$log"
+}
+if wait_until 5 renamed_read; then
     ok "a file renamed into place is read and removed"
 else
     fail "the renamed file was not read and removed"
