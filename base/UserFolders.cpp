@@ -30,8 +30,3 @@ QString UserFolders::preferences()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
 }
-
-QString UserFolders::runtime()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-}

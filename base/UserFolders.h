@@ -19,7 +19,4 @@ public:
     // The per-user preferences folder: $XDG_CONFIG_HOME (~/.config) on Linux,
     // Qt's per-user generic configuration folder elsewhere.
     static QString preferences();
-    // The per-user runtime folder ($XDG_RUNTIME_DIR on Linux), for locks that
-    // must not outlive the session.
-    static QString runtime();
 };

@@ -32,10 +32,9 @@ LinkRouter::LinkRouter(PanelSession &session, TrafficRecorder &traffic, std::uni
 
 LinkRouter::~LinkRouter() = default;
 
-void LinkRouter::openLocal(const QString &applicationDataFolder, const QString &lockFolder)
+void LinkRouter::openLocal(const QString &applicationDataFolder)
 {
-    m_link.QMXlocalControl =
-        std::make_unique<clsQMXlocalControl>(m_link, *this, applicationDataFolder, nullptr, lockFolder);
+    m_link.QMXlocalControl = std::make_unique<clsQMXlocalControl>(m_link, *this, applicationDataFolder);
 }
 
 void LinkRouter::updateLocal()
@@ -123,6 +122,9 @@ void LinkRouter::localLinkState(LocalLinkState state)
         break;
     case LocalLinkState::Untrusted:
         emit status(LinkStatus(LinkStatus::Kind::LocalUntrusted));
+        break;
+    case LocalLinkState::Closed:
+        emit status(LinkStatus(LinkStatus::Kind::LocalClosed));
         break;
     }
 }

@@ -38,10 +38,8 @@ public:
     Pelvoran &link() { return m_link; }
     clsSerialUSB &serialUSB() { return *m_serial; }
 
-    // The local link on the shared folder in this application-data folder;
-    // lockFolder holds the lock of the folder's one panel (the per-user
-    // runtime folder when empty).
-    void openLocal(const QString &applicationDataFolder, const QString &lockFolder = QString());
+    // The local link on the shared folder in this application-data folder.
+    void openLocal(const QString &applicationDataFolder);
     // The window was shown, or became the active window: the local link is
     // switched on unless a serial port is in use, and off while one is.
     void updateLocal();

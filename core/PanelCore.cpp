@@ -39,7 +39,7 @@ void PanelCore::setStatus(const LinkStatus &status)
     emit statusChanged(status);
 }
 
-void PanelCore::open(const QString &applicationDataFolder, const QString &lockFolder)
+void PanelCore::open(const QString &applicationDataFolder)
 {
     m_settings.open();
     // A preference found unusable is replaced by its default and named in a notice row.
@@ -60,8 +60,7 @@ void PanelCore::open(const QString &applicationDataFolder, const QString &lockFo
     for (const QString &text : std::as_const(notices))
         m_traffic.notice(text);
     m_ports->start();
-    m_router->openLocal(applicationDataFolder.isEmpty() ? UserFolders::applicationData() : applicationDataFolder,
-                        lockFolder);
+    m_router->openLocal(applicationDataFolder.isEmpty() ? UserFolders::applicationData() : applicationDataFolder);
 }
 
 void PanelCore::windowShown()

@@ -39,7 +39,7 @@ public:
     // traffic list's bound, time column and log, the watchdog, and the local
     // link on the shared folder in this application-data folder (the user's
     // own when empty).
-    void open(const QString &applicationDataFolder = QString(), const QString &lockFolder = QString());
+    void open(const QString &applicationDataFolder = QString());
     // The window was shown for the first time: the local link starts, also
     // where the desktop gives a new window no focus.
     void windowShown();

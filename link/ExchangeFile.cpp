@@ -95,13 +95,12 @@ ExchangeFile ExchangeFile::inspect(const QString &path)
 #endif
 }
 
-QString ExchangeFile::untrustedFolder(const QString &path)
+QString ExchangeFile::untrustedFolder(int descriptor)
 {
 #ifdef Q_OS_UNIX
-    // Followed if it is a link: what counts is the folder written into.
     struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISDIR(status.st_mode))
-        return {};
+    if (::fstat(descriptor, &status) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
     const uid_t me = ::geteuid();
     if (status.st_uid != me) {
         const passwd *owner = ::getpwuid(status.st_uid);
@@ -123,7 +122,7 @@ QString ExchangeFile::untrustedFolder(const QString &path)
                 .arg(members ? QString::fromLocal8Bit(members->gr_name) : QString::number(status.st_gid));
     }
 #else
-    Q_UNUSED(path);
+    Q_UNUSED(descriptor);
 #endif
     return {};
 }

@@ -26,11 +26,12 @@ public:
 
     static ExchangeFile inspect(const QString &path);
 
-    // Why the shared folder must not be used, or empty: it has to belong to
-    // the user, and nobody else may write into it (as for ssh's key
-    // folders), since anyone who can put a line there speaks in the other
-    // program's name. A missing folder is no reason.
-    static QString untrustedFolder(const QString &path);
+    // Why the shared folder open under this descriptor must not be used, or
+    // empty: it has to belong to the user, and nobody else may write into it
+    // (as for ssh's key folders), since anyone who can put a line there
+    // speaks in the other program's name. Checked on the descriptor, so that
+    // the folder checked is the folder then locked and used.
+    static QString untrustedFolder(int descriptor);
 
     // Open a regular file only; otherwise false, and `found` (when given)
     // says what stood there. A name replaced between inspect() and the

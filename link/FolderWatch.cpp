@@ -46,14 +46,16 @@ bool FolderWatch::watch(const QString &folder)
         return true;
     forget();
     m_folder = folder;
+    m_renamedIn.clear();
 #ifdef Q_OS_LINUX
     if (m_fd < 0)
         return false;
     // Growth (modify) and a writer's closing (close-write) of a file already
-    // there matter as much as a new name.
+    // there matter as much as a new name; how a name got its file (made
+    // there, or renamed onto it) tells whether its writer is done with it.
     m_watch = ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(),
-                                  IN_CREATE | IN_MOVED_TO | IN_MODIFY | IN_CLOSE_WRITE | IN_DELETE_SELF |
-                                      IN_MOVE_SELF | IN_ONLYDIR);
+                                  IN_CREATE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE |
+                                      IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
     return m_watch >= 0;
 #else
     if (!m_watcher) {
@@ -94,6 +96,7 @@ void FolderWatch::readEvents()
             const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
             at += sizeof(inotify_event) + event->len;
             if (event->mask & IN_Q_OVERFLOW) {
+                m_renamedIn.clear();
                 if (!names.contains(QString()))
                     names << QString();
                 continue;
@@ -106,16 +109,47 @@ void FolderWatch::readEvents()
                     m_watch = -1;
                 else
                     forget();
+                m_renamedIn.clear();
                 if (!names.contains(QString()))
                     names << QString();
                 continue;
             }
             const QString name = event->len > 0 ? QFile::decodeName(event->name) : QString();
+            noteArrival(name, event->mask);
             if (!names.contains(name))
                 names << name;
         }
     }
     for (const QString &name : std::as_const(names))
         emit changed(name);
+#endif
+}
+
+void FolderWatch::noteArrival(const QString &name, quint32 mask)
+{
+#ifdef Q_OS_LINUX
+    if (name.isEmpty())
+        return;
+    if (mask & IN_MOVED_TO) {
+        if (m_renamedIn.size() >= kRenamedKept)
+            m_renamedIn.clear();
+        m_renamedIn.insert(name);
+    } else if (mask & (IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MODIFY | IN_CLOSE_WRITE)) {
+        m_renamedIn.remove(name);
+    }
+#else
+    Q_UNUSED(name);
+    Q_UNUSED(mask);
+#endif
+}
+
+bool FolderWatch::arrivedWhole(const QString &name)
+{
+#ifdef Q_OS_LINUX
+    readEvents();
+    return isWatching() && m_renamedIn.contains(name);
+#else
+    Q_UNUSED(name);
+    return false;
 #endif
 }

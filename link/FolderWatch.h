@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 class QFileSystemWatcher;
@@ -26,6 +27,11 @@ public:
     // cannot be watched (missing, or no watch is available).
     bool watch(const QString &folder);
     bool isWatching() const;
+    // The file now under `name` was put there by a rename and nobody has
+    // written to it since, as far as the watch saw (false when it cannot
+    // tell: the file came before the watch, or too many events came at
+    // once). Events not yet delivered are read first.
+    bool arrivedWhole(const QString &name);
 
 signals:
     // Something happened to the file `name` in the folder (empty when the
@@ -35,8 +41,12 @@ signals:
 private:
     void readEvents();
     void forget();
+    void noteArrival(const QString &name, quint32 mask);
 
     QString m_folder;
+    // Names whose file came by a rename and was not written since, a bounded few.
+    static constexpr qsizetype kRenamedKept = 64;
+    QSet<QString> m_renamedIn;
 #ifdef Q_OS_LINUX
     int m_fd = -1;
     int m_watch = -1;

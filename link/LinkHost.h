@@ -9,6 +9,7 @@ enum class LocalLinkState {
     Active,     // a file of the other program was taken up
     OtherPanel, // another panel of this user has the shared folder
     Untrusted,  // the shared folder is not safe to use
+    Closed,     // closed by the user, and the folder is usable again
 };
 
 // What the transports need of the panel: its single exit for commands, its

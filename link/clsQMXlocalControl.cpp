@@ -4,15 +4,15 @@
 #include "base/NativeLineEnd.h"
 #include "base/UserFolders.h"
 #include "link/ExchangeFile.h"
+#include "link/FileWriters.h"
+#include "link/FolderLock.h"
 #include "link/FolderWatch.h"
 #include "link/LinkHost.h"
 #include "link/LinkProtocol.h"
 #include "link/Pelvoran.h"
 
-#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QTemporaryFile>
 #include <QThreadPool>
 
@@ -67,18 +67,6 @@ QString identityOf(QFile &file)
 #endif
 }
 
-// Asking whether a writer holds a file takes a read lease for a moment; a
-// writer that opens the file just then makes the system signal us. That
-// signal is one whose default is to be ignored.
-void prepareWriterProbe(QFile &file)
-{
-#ifdef Q_OS_LINUX
-    ::fcntl(file.handle(), F_SETSIG, SIGURG);
-#else
-    Q_UNUSED(file);
-#endif
-}
-
 } // namespace
 
 // Tells the transport's own time in a tick from the time spent in the panel.
@@ -110,7 +98,7 @@ private:
 };
 
 clsQMXlocalControl::clsQMXlocalControl(Pelvoran &link, LinkHost &host, const QString &applicationDataFolder,
-                                       QObject *parent, const QString &lockFolder)
+                                       QObject *parent)
     : QObject(parent), m_link(link), m_host(host)
 {
     timSyncLocalCommands.setInterval(kTick);
@@ -123,15 +111,7 @@ clsQMXlocalControl::clsQMXlocalControl(Pelvoran &link, LinkHost &host, const QSt
 
     m_link.HGVfolder = UserFolders::exchangeFolder(applicationDataFolder);
     m_folder.setPath(m_link.HGVfolder);
-
-    // One lock per shared folder, named after it.
-    const QByteArray folderKey =
-        QCryptographicHash::hash(QFile::encodeName(QFileInfo(m_link.HGVfolder).absoluteFilePath()),
-                                 QCryptographicHash::Sha1)
-            .toHex()
-            .left(16);
-    m_lockPath = QDir(lockFolder.isEmpty() ? UserFolders::runtime() : lockFolder)
-                     .filePath(QStringLiteral("marquelle-link-%1.lock").arg(QString::fromLatin1(folderKey)));
+    m_folderLock = std::make_unique<FolderLock>(m_link.HGVfolder);
 
     m_watch = new FolderWatch(this);
     connect(m_watch, &FolderWatch::changed, this, [this](const QString &name) {
@@ -141,53 +121,83 @@ clsQMXlocalControl::clsQMXlocalControl(Pelvoran &link, LinkHost &host, const QSt
 
     // Messages left from an earlier run are not delivered; a second panel
     // leaves them, and everything else in the folder, to the first.
-    if (takeLock() && folderTrusted() &&
+    if (claimFolder() == FolderState::Owned &&
         ExchangeFile::inspect(path(kFromQMX)).kind == ExchangeFile::Kind::Regular)
         QFile::remove(path(kFromQMX));
 }
 
 clsQMXlocalControl::~clsQMXlocalControl() = default;
 
-bool clsQMXlocalControl::takeLock()
+clsQMXlocalControl::FolderState clsQMXlocalControl::claimFolder()
 {
-    if (m_lock)
-        return true;
-    auto lock = std::make_unique<QLockFile>(m_lockPath);
-    // Its holder's death frees it, whatever its age.
-    lock->setStaleLockTime(0);
-    if (lock->tryLock(0) || lock->error() != QLockFile::LockFailedError) {
-        // Without a runtime folder to lock in, the panel cannot tell and goes
-        // on as the folder's owner.
-        m_lock = std::move(lock);
-        return true;
+    const QString before = m_folderLock->identity();
+    const FolderLock::Outcome outcome = m_folderLock->claim();
+    // A folder deleted and made again is another folder: the file being
+    // read has gone with the old one. What was written to it is still
+    // handed over through our handle, and nothing of it is removed or
+    // recorded in the new folder.
+    if (outcome != FolderLock::Outcome::Missing && m_folderLock->identity() != before) {
+        if (m_reading)
+            m_removed = true;
+        m_unfinished = {};
     }
-    return false;
+    switch (outcome) {
+    case FolderLock::Outcome::Missing:
+        m_folderState = FolderState::Missing;
+        break;
+    case FolderLock::Outcome::HeldByOther:
+        m_folderState = FolderState::OtherPanel;
+        if (!m_folderLock->uncheckedLockFile().isEmpty() && m_lockNoticeShown != m_folderLock->uncheckedLockFile()) {
+            m_lockNoticeShown = m_folderLock->uncheckedLockFile();
+            m_host.notice(QStringLiteral("The shared folder is locked by \"%1\", whose panel cannot be checked: %2. "
+                                         "Delete that file if no panel uses the folder; left unrenewed for %3 s, it "
+                                         "is broken at the next activation or \"Open local connection\".")
+                              .arg(QDir::toNativeSeparators(m_folderLock->uncheckedLockFile()),
+                                   m_folderLock->uncheckedWhy())
+                              .arg(std::chrono::seconds(FolderLock::kStaleLock).count()));
+        }
+        break;
+    case FolderLock::Outcome::Untrusted:
+        m_folderState = FolderState::Untrusted;
+        if (m_untrustedShown != m_folderLock->reason()) {
+            m_untrustedShown = m_folderLock->reason();
+            m_host.notice(QStringLiteral("The shared folder \"%1\" is not used: %2. Whoever can write into it speaks "
+                                         "in the other program's name; it must belong to you and be writable by you "
+                                         "alone.")
+                              .arg(QDir::toNativeSeparators(m_link.HGVfolder), m_untrustedShown));
+        }
+        break;
+    case FolderLock::Outcome::Failed:
+        // The panel cannot tell whether another one uses the folder, and goes
+        // on as its owner.
+        if (m_lockNoticeShown != m_folderLock->reason()) {
+            m_lockNoticeShown = m_folderLock->reason();
+            m_host.notice(QStringLiteral("The shared folder \"%1\" could not be locked: %2. Another panel of yours "
+                                         "could use it at the same time.")
+                              .arg(QDir::toNativeSeparators(m_link.HGVfolder), m_lockNoticeShown));
+        }
+        [[fallthrough]];
+    case FolderLock::Outcome::Taken:
+        m_folderState = FolderState::Owned;
+        m_untrustedShown.clear();
+        m_folderLock->renew();
+        break;
+    }
+    return m_folderState;
 }
 
 QString clsQMXlocalControl::unavailableReason() const
 {
-    if (!m_lock)
+    switch (m_folderState) {
+    case FolderState::OtherPanel:
         return QStringLiteral("another panel of this user has the local link");
-    if (!m_untrustedShown.isEmpty())
+    case FolderState::Untrusted:
         return QStringLiteral("the shared folder is not safe");
+    case FolderState::Missing:
+    case FolderState::Owned:
+        break;
+    }
     return {};
-}
-
-bool clsQMXlocalControl::folderTrusted()
-{
-    const QString reason = ExchangeFile::untrustedFolder(m_link.HGVfolder);
-    if (reason.isEmpty()) {
-        m_untrustedShown.clear();
-        return true;
-    }
-    if (m_untrustedShown != reason) {
-        m_untrustedShown = reason;
-        m_host.notice(QStringLiteral("The shared folder \"%1\" is not used: %2. Whoever can write into it speaks "
-                                     "in the other program's name; it must belong to you and be writable by you "
-                                     "alone.")
-                          .arg(QDir::toNativeSeparators(m_link.HGVfolder), reason));
-    }
-    return false;
 }
 
 void clsQMXlocalControl::update()
@@ -199,16 +209,28 @@ void clsQMXlocalControl::update()
     }
     if (isActive)
         return;
-    if (!takeLock()) {
+    switch (claimFolder()) {
+    case FolderState::OtherPanel:
+        timSyncLocalCommands.stop();
         m_host.localLinkState(LocalLinkState::OtherPanel);
         return;
-    }
-    if (!folderTrusted()) {
+    case FolderState::Untrusted:
+        // Looked at every tick: the link comes back once it is safe.
+        m_activeWhenSafe = true;
+        m_refused = true;
         m_host.localLinkState(LocalLinkState::Untrusted);
+        timSyncLocalCommands.start();
         return;
+    case FolderState::Missing:
+    case FolderState::Owned:
+        break;
     }
-
     timSyncLocalCommands.start();
+    activate();
+}
+
+void clsQMXlocalControl::activate()
+{
     m_watch->watch(m_link.HGVfolder);
     isActive = true;
     m_host.localLinkState(LocalLinkState::Ready);
@@ -216,6 +238,32 @@ void clsQMXlocalControl::update()
         m_host.send(LinkProtocol::kProbe);
         m_probeMemory = LinkProtocol::kProbe;
     }
+}
+
+// Nothing more goes out on the link while the folder is not safe.
+void clsQMXlocalControl::folderRefused()
+{
+    if (isActive)
+        m_activeWhenSafe = true;
+    isActive = false;
+    if (m_refused)
+        return;
+    m_refused = true;
+    m_host.localLinkState(LocalLinkState::Untrusted);
+}
+
+// Back whole: the folder checked and locked again, watched, and the link as
+// it was before (active, with a probe when due, or closed by the user);
+// what waited in the queue is written at this tick.
+void clsQMXlocalControl::folderSafeAgain()
+{
+    m_refused = false;
+    m_host.notice(QStringLiteral("The shared folder \"%1\" is safe again: the local link uses it again.")
+                      .arg(QDir::toNativeSeparators(m_link.HGVfolder)));
+    if (std::exchange(m_activeWhenSafe, false))
+        activate();
+    else
+        m_host.localLinkState(LocalLinkState::Closed);
 }
 
 // The folder told of a change that may be ours to take up: the tick comes now
@@ -237,24 +285,37 @@ void clsQMXlocalControl::promptTick()
 
 clsQMXlocalControl::TickResult clsQMXlocalControl::timWatchdog()
 {
-    if (!m_lock || m_ticking)
+    if (m_ticking)
         return TickResult::Completed;
     m_ticking = true;
     TickClock clock(m_tickClock);
     TickResult result = TickResult::IncomingFailed;
-    if (!folderTrusted()) {
-        // Made unsafe while the link ran: nothing more goes out on it.
-        if (isActive) {
-            isActive = false;
-            m_host.localLinkState(LocalLinkState::Untrusted);
-        }
-    } else {
+    switch (claimFolder()) {
+    case FolderState::OtherPanel:
+        // Another panel took the folder that appeared, or that replaced ours.
+        timSyncLocalCommands.stop();
+        isActive = false;
+        m_host.localLinkState(LocalLinkState::OtherPanel);
+        result = TickResult::Completed;
+        break;
+    case FolderState::Untrusted:
+        folderRefused();
+        break;
+    case FolderState::Missing:
+        // The other program makes the folder; until then nothing is amiss.
+        result = commandsToSend.isEmpty() ? TickResult::Completed : TickResult::OutgoingFailed;
+        break;
+    case FolderState::Owned: {
+        if (m_refused)
+            folderSafeAgain();
         m_watch->watch(m_link.HGVfolder);
         const bool incoming = exchangeIncoming(clock);
         // The outgoing direction goes on whatever stops the incoming one.
         const bool outgoing = commandsToSend.isEmpty() || writeQueue();
         recordProgress();
         result = !outgoing ? TickResult::OutgoingFailed : !incoming ? TickResult::IncomingFailed : TickResult::Completed;
+        break;
+    }
     }
 
     // A backlog is worked off at the pace of the event loop rather than every
@@ -283,12 +344,13 @@ void clsQMXlocalControl::closeByUser()
 {
     m_host.send(LinkProtocol::kDisconnect);
     isActive = false;
+    m_activeWhenSafe = false;
 }
 
 bool clsQMXlocalControl::writeClosingNotice()
 {
     bool written = false;
-    if (m_lock && folderTrusted()) {
+    if (claimFolder() == FolderState::Owned) {
         if (commandsToSend.isEmpty() || commandsToSend.constLast() != LinkProtocol::kDisconnect)
             commandsToSend.append(LinkProtocol::kDisconnect);
         written = writeQueue();
@@ -299,7 +361,8 @@ bool clsQMXlocalControl::writeClosingNotice()
     // window keeps the program running; the folder is free for another panel.
     timSyncLocalCommands.stop();
     isActive = false;
-    m_lock.reset();
+    m_activeWhenSafe = false;
+    m_folderLock->release();
     return written;
 }
 
@@ -391,7 +454,7 @@ std::optional<clsQMXlocalControl::Opening> clsQMXlocalControl::openLeftOver()
     auto file = std::make_unique<QFile>();
     if (const std::optional<Opening> notOpened = openTmpToQMX(*file))
         return *notOpened;
-    const qint64 from = recordedOffset(identityOf(*file));
+    const qint64 from = recordedOffset(*file, identityOf(*file));
     return startReading(std::move(file), from) ? Opening::Opened : Opening::Failed;
 }
 
@@ -431,13 +494,16 @@ clsQMXlocalControl::Opening clsQMXlocalControl::takeUpToQMX()
     {
         QFile peek;
         if (ExchangeFile::openForReading(peek, path(kToQMX))) {
-            prepareWriterProbe(peek);
+            FileWriters::prepare(peek.handle());
             const qint64 size = currentSize(peek);
             if (size > 0 && lineMayGrow(peek, identityOf(peek), size))
                 return Opening::NoFile;
         }
     }
 #endif
+    // Put in place by a rename, as the folder's watch saw it: its writer is
+    // done with it (the file taken up must be the very one looked at).
+    const bool renamedIn = m_watch->arrivedWhole(kToQMX);
     QFile renaming(path(kToQMX));
     if (!renaming.rename(path(kTmpToQMX))) {
         if (ExchangeFile::inspect(path(kToQMX)).kind == ExchangeFile::Kind::Missing)
@@ -449,7 +515,7 @@ clsQMXlocalControl::Opening clsQMXlocalControl::takeUpToQMX()
     auto file = std::make_unique<QFile>();
     if (const std::optional<Opening> notOpened = openTmpToQMX(*file))
         return *notOpened;
-    prepareWriterProbe(*file);
+    FileWriters::prepare(file->handle());
     const QString identity = identityOf(*file);
     const qint64 size = currentSize(*file);
 #ifdef Q_OS_UNIX
@@ -466,7 +532,8 @@ clsQMXlocalControl::Opening clsQMXlocalControl::takeUpToQMX()
     }
 #endif
     m_unfinished = {};
-    return startReading(std::move(file), 0) ? Opening::OpenedToQMX : Opening::Failed;
+    return startReading(std::move(file), 0, renamedIn && identity == incoming.identity) ? Opening::OpenedToQMX
+                                                                                          : Opening::Failed;
 }
 
 // True while a file that ends inside a line may still get the rest of it.
@@ -478,7 +545,7 @@ bool clsQMXlocalControl::lineMayGrow(QFile &file, const QString &identity, qint6
         return false;
 #endif
     // Followed as it grows once taken up.
-    if (writerOf(file) == Writer::Holds)
+    if (writersOf(file).answer == FileWriters::Answer::Holds)
         return false;
     if (m_unfinished.identity != identity || m_unfinished.size != size) {
         m_unfinished = {identity, size, now()};
@@ -487,16 +554,20 @@ bool clsQMXlocalControl::lineMayGrow(QFile &file, const QString &identity, qint6
     return now() - m_unfinished.since < kTick.count();
 }
 
-bool clsQMXlocalControl::startReading(std::unique_ptr<QFile> file, qint64 from)
+bool clsQMXlocalControl::startReading(std::unique_ptr<QFile> file, qint64 from, bool renamedIn)
 {
-    if (from > 0 && !file->seek(from))
+    // Placed from the start: the file may have been read before (its record checked).
+    if (!file->seek(from)) {
         from = 0;
-    prepareWriterProbe(*file);
+        file->seek(0);
+    }
+    FileWriters::prepare(file->handle());
     m_readingIdentity = identityOf(*file);
     m_reading = std::move(file);
     m_atEnd = false;
     m_removed = false;
     m_heldOpenNamed = false;
+    m_renamedIn = renamedIn;
     m_lastGrowth = now();
     m_handedUpTo = from;
     m_recordedUpTo = -1;
@@ -537,8 +608,9 @@ clsQMXlocalControl::Settling clsQMXlocalControl::settleIncoming()
         }
         return Settling::Done;
     }
-    switch (writerOf(*m_reading)) {
-    case Writer::Holds:
+    const FileWriters::Seen writers = writersOf(*m_reading);
+    switch (writers.answer) {
+    case FileWriters::Answer::Holds:
         if (!m_heldOpenNamed && now() - m_lastGrowth >= std::chrono::milliseconds(kHeldOpenNotice).count() &&
             ExchangeFile::inspect(path(kToQMX)).kind == ExchangeFile::Kind::Regular) {
             m_heldOpenNamed = true;
@@ -548,11 +620,17 @@ clsQMXlocalControl::Settling clsQMXlocalControl::settleIncoming()
                               .arg(std::chrono::seconds(kHeldOpenNotice).count()));
         }
         return Settling::Wait;
-    case Writer::Unknown:
+    case FileWriters::Answer::Unseen:
+        // Its writer put it in place by a rename, and nobody has written to
+        // it since we took it up: done with it.
+        if (m_renamedIn && m_watch->arrivedWhole(kTmpToQMX))
+            break;
+        return followUnseen(writers.why);
+    case FileWriters::Answer::Unknown:
         if (now() - m_lastGrowth < kTick.count())
             return Settling::Wait;
         break;
-    case Writer::Free:
+    case FileWriters::Answer::Free:
         break;
     }
 #ifndef Q_OS_UNIX
@@ -588,6 +666,7 @@ void clsQMXlocalControl::releaseReading()
 #endif
     m_atEnd = false;
     m_removed = false;
+    m_renamedIn = false;
     m_handedUpTo = 0;
     m_recordedUpTo = -1;
     m_readingIdentity.clear();
@@ -626,7 +705,9 @@ void clsQMXlocalControl::leaveUnhandled()
         return;
     const qint64 size = currentSize(*m_reading);
     const bool allHanded = m_handedUpTo >= size && commandsReceived.isEmpty();
-    if (!m_removed && writerOf(*m_reading) == Writer::Holds) {
+    const FileWriters::Seen writers = m_removed ? FileWriters::Seen{} : writersOf(*m_reading);
+    if (writers.answer == FileWriters::Answer::Holds ||
+        (writers.answer == FileWriters::Answer::Unseen && !(m_renamedIn && m_watch->arrivedWhole(kTmpToQMX)))) {
         recordProgress();
     } else if (allHanded) {
         if (!m_removed)
@@ -725,19 +806,43 @@ void clsQMXlocalControl::dropRecord()
     m_recordedUpTo = -1;
 }
 
-// Where handing over stopped in the file with this identity, by its record;
-// 0 when there is none for it.
-qint64 clsQMXlocalControl::recordedOffset(const QString &identity)
+// Where handing over stopped in this file, by its record; 0 when there is
+// none. A record that does not fit the file (another file's, past its end,
+// or not just after a line end) is no record: the whole file is handed over
+// again, and a notice says so, rather than lines lost or cut.
+qint64 clsQMXlocalControl::recordedOffset(QFile &file, const QString &identity)
 {
     QFile record;
     if (identity.isEmpty() || !ExchangeFile::openForReading(record, path(kOffsetRecord)))
         return 0;
     const QList<QByteArray> fields = record.read(256).simplified().split(' ');
-    if (fields.size() != 2 || QString::fromLatin1(fields.at(0)) != identity)
+    bool ok = fields.size() == 2;
+    const qint64 offset = ok ? fields.at(1).toLongLong(&ok) : 0;
+    QString why;
+    if (!ok || offset < 0) {
+        why = QStringLiteral("it cannot be read");
+    } else if (QString::fromLatin1(fields.at(0)) != identity) {
+        why = QStringLiteral("it is the record of another file");
+    } else if (offset == 0) {
         return 0;
-    bool ok = false;
-    const qint64 offset = fields.at(1).toLongLong(&ok);
-    return ok && offset > 0 ? offset : 0;
+    } else if (const qint64 size = currentSize(file); offset > size) {
+        why = QStringLiteral("it names byte %1, past the file's end at %2").arg(offset).arg(size);
+    } else {
+        // The last byte handed over ends a line, and a CR is not followed by its LF.
+        char around[2] = {};
+        const qint64 got = file.seek(offset - 1) ? file.read(around, 2) : -1;
+        const bool lineEnd = got >= 1 && (around[0] == '\n' || around[0] == '\r') &&
+                             !(around[0] == '\r' && got == 2 && around[1] == '\n');
+        if (!lineEnd)
+            why = QStringLiteral("it names byte %1, which is not just after a line end").arg(offset);
+    }
+    if (why.isEmpty())
+        return offset;
+    m_host.notice(QStringLiteral("\"tmpToQMX.offset\", the record of how far \"tmpToQMX\" was handed over, does not "
+                                 "fit it: %1. The whole file is handed over again; its first messages may come "
+                                 "twice.")
+                      .arg(why));
+    return 0;
 }
 
 // One write for all lines: the other program never sees half of the queue.
@@ -803,20 +908,37 @@ bool clsQMXlocalControl::writeQueue()
     return true;
 }
 
-clsQMXlocalControl::Writer clsQMXlocalControl::writerOf(QFile &file) const
+FileWriters::Seen clsQMXlocalControl::writersOf(QFile &file) const
 {
-#ifdef Q_OS_LINUX
-    // A read lease is granted only while no one has the file open for writing.
-    const int fd = file.handle();
-    if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
-        ::fcntl(fd, F_SETLEASE, F_UNLCK);
-        return Writer::Free;
+    if (m_leaseRefusal != 0)
+        return {FileWriters::Answer::Unseen, FileWriters::whyUnseen(file.handle(), m_leaseRefusal)};
+    return FileWriters::of(file.handle());
+}
+
+// A file whose writers cannot be seen may still be written to: it is not
+// removed, which would lose what they write after (a renamed file keeps
+// receiving it, a removed one does not), and is followed as it grows for as
+// long as it takes. It is done once it has gone from the folder (deleted by
+// the user, or renamed by its writer): what came before is still read
+// through our handle.
+clsQMXlocalControl::Settling clsQMXlocalControl::followUnseen(const QString &why)
+{
+    if (ExchangeFile::inspect(path(kTmpToQMX)).identity != m_readingIdentity) {
+        m_removed = true;
+        return Settling::Grew;
     }
-    return errno == EAGAIN ? Writer::Holds : Writer::Unknown;
-#else
-    Q_UNUSED(file);
-    return Writer::Unknown;
-#endif
+    if (!m_unseenNamed.contains(why)) {
+        if (m_unseenNamed.size() >= kUnseenReasons)
+            m_unseenNamed.clear();
+        m_unseenNamed.insert(why);
+        m_host.notice(QStringLiteral("Whether a program still writes to \"tmpToQMX\" cannot be seen: %1. It is "
+                                     "followed as it grows and kept, so that nothing written to it is lost, and a "
+                                     "newer \"toQMX\" waits meanwhile. So that nothing waits, write whole lines to "
+                                     "a file of another name in the shared folder and rename it to \"toQMX\"; "
+                                     "\"tmpToQMX\" may be deleted once the program that writes it has closed it.")
+                          .arg(why));
+    }
+    return Settling::Wait;
 }
 
 void clsQMXlocalControl::failed(Step step, const QString &reason)
@@ -864,14 +986,14 @@ void clsQMXlocalControl::worked(Step step)
 
 void clsQMXlocalControl::refuse(const QString &name, const ExchangeFile &found, const QString &consequence)
 {
-    if (m_refused.value(name) == found.identity)
+    if (m_refusedNames.value(name) == found.identity)
         return;
-    m_refused.insert(name, found.identity);
+    m_refusedNames.insert(name, found.identity);
     m_host.notice(QStringLiteral("\"%1\" in the shared folder is %2, not a regular file: %3.")
                       .arg(name, found.what, consequence));
 }
 
 void clsQMXlocalControl::accept(const QString &name)
 {
-    m_refused.remove(name);
+    m_refusedNames.remove(name);
 }

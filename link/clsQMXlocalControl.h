@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "link/FileWriters.h"
 #include "link/LocalLineReader.h"
 
 #include <QByteArray>
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 #include <QTimer>
 
@@ -17,10 +19,10 @@
 #include <optional>
 
 class ExchangeFile;
+class FolderLock;
 class FolderWatch;
 class LinkHost;
 class Pelvoran;
-class QLockFile;
 
 // The local transport: exchanges small text files with another program in the
 // shared folder "Hathergrove". The other program writes "toQMX"; we rename it
@@ -32,14 +34,19 @@ class QLockFile;
 // A writer may hold its file open and write a line in pieces: a file is
 // followed as it grows, a last line waits for its line end while the file
 // grows, and the file goes only once its writer has closed it (where the
-// system can tell) or it has not grown for a full tick. While the program
-// hands a file over, "tmpToQMX.offset" beside it says how far, so that a
-// program killed outright hands at most one tick's messages twice.
+// system can tell) or it has not grown for a full tick (where it never can).
+// Where the system could tell but not for this file (another user's), the
+// file stays and is followed until it has gone from the folder, unless its
+// writer put it in place by a rename and nobody wrote to it since. While
+// the program hands a file over, "tmpToQMX.offset" beside it says how far,
+// so that a program killed outright hands at most one tick's messages twice.
 //
-// One panel per user owns the folder: a lock in the per-user runtime folder,
-// taken before the folder is touched. Only regular files are opened, renamed
-// or removed, and only in a folder of the user's own that nobody else may
-// write into: anything else is left alone and reported once.
+// One panel owns the folder, whatever path leads there: a lock on the folder
+// itself, taken before anything in it is touched. Only regular files are
+// opened, renamed or removed, and only in a folder of the user's own that
+// nobody else may write into: anything else is left alone and reported once.
+// A folder refused as unsafe is looked at every tick, and the link comes back
+// whole once it is safe again.
 class clsQMXlocalControl : public QObject
 {
     Q_OBJECT
@@ -82,10 +89,8 @@ public:
 
     // applicationDataFolder is the per-user folder that holds "Hathergrove";
     // the transport never creates "Hathergrove" itself, the other program owns
-    // it. lockFolder holds the lock that makes this panel the folder's only
-    // user (the per-user runtime folder when empty).
-    clsQMXlocalControl(Pelvoran &link, LinkHost &host, const QString &applicationDataFolder,
-                       QObject *parent = nullptr, const QString &lockFolder = QString());
+    // it.
+    clsQMXlocalControl(Pelvoran &link, LinkHost &host, const QString &applicationDataFolder, QObject *parent = nullptr);
     ~clsQMXlocalControl() override;
 
     // Messages waiting to be written to "fromQMX", oldest first. The first of
@@ -122,9 +127,9 @@ public:
     // when the write failed; the transport is stopped all the same.
     bool writeClosingNotice();
 
-    // This panel holds the folder's lock; another panel of the user has the
-    // link otherwise, and this one leaves the folder alone.
-    bool ownsFolder() const { return m_lock != nullptr; }
+    // No other panel has the folder: this one holds its lock, or there is no
+    // folder yet to lock. Otherwise this one leaves the folder alone.
+    bool ownsFolder() const { return m_folderState != FolderState::OtherPanel; }
     // Why a command cannot go out on this link now, or empty when it can.
     QString unavailableReason() const;
 
@@ -132,6 +137,10 @@ public:
     void setSliceBudget(std::chrono::milliseconds budget) { m_sliceBudget = budget; }
     void setClock(Clock clock) { m_clock = std::move(clock); }
     void setTickClock(NanoClock clock) { m_tickClock = std::move(clock); }
+    // Tests: the system refuses every lease with this error, as it does on
+    // another user's file (EACCES) or where leases are off (EINVAL); 0: as
+    // the system answers.
+    void setLeaseRefusal(int error) { m_leaseRefusal = error; }
 
     // What the last tick cost: its whole time, and the part the transport
     // spent itself, without the panel's handling of the messages.
@@ -149,10 +158,15 @@ private:
     // A file operation that can fail while the link runs; each is reported
     // once when it starts failing and once when it works again.
     enum class Step { Rename, Read, Delete, Write, Record };
-    enum class Writer { Holds, Free, Unknown };
+    // The shared folder as the last look found it.
+    enum class FolderState { Missing, Owned, OtherPanel, Untrusted };
 
-    bool takeLock();
-    bool folderTrusted();
+    // Takes or checks the folder's lock and its safety, naming a change once.
+    FolderState claimFolder();
+    void folderRefused();
+    void folderSafeAgain();
+    // Active: accepts commands and echoes, probing when due.
+    void activate();
     bool exchangeIncoming(TickClock &clock);
     // mayTakeToQMX false: only a left-over "tmpToQMX" is opened.
     Opening openIncoming(bool mayTakeToQMX);
@@ -162,7 +176,8 @@ private:
     Opening takeUpToQMX();
     // Opens "tmpToQMX" for reading; when it does not open, what that means.
     std::optional<Opening> openTmpToQMX(QFile &file);
-    bool startReading(std::unique_ptr<QFile> file, qint64 from);
+    // renamedIn: its writer put it in place by a rename, done with it.
+    bool startReading(std::unique_ptr<QFile> file, qint64 from, bool renamedIn = false);
     bool lineMayGrow(QFile &file, const QString &identity, qint64 size);
     bool readSlice();
     Settling settleIncoming();
@@ -172,9 +187,10 @@ private:
     void keepRest();
     void recordProgress();
     void dropRecord();
-    qint64 recordedOffset(const QString &identity);
+    qint64 recordedOffset(QFile &file, const QString &identity);
     bool writeQueue();
-    Writer writerOf(QFile &file) const;
+    FileWriters::Seen writersOf(QFile &file) const;
+    Settling followUnseen(const QString &why);
     void failed(Step step, const QString &reason);
     void worked(Step step);
     // One notice per object under a name; the name's object is forgotten
@@ -188,8 +204,11 @@ private:
     Pelvoran &m_link;
     LinkHost &m_host;
     QDir m_folder;
-    QString m_lockPath;
-    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<FolderLock> m_folderLock;
+    FolderState m_folderState = FolderState::Missing;
+    // Refused as unsafe; whether the link is to be active once it is safe again.
+    bool m_refused = false;
+    bool m_activeWhenSafe = false;
     // The last probe sent by update: the first activation always probes,
     // later ones only while nothing is queued.
     QString m_probeMemory;
@@ -210,6 +229,7 @@ private:
     bool m_removed = false;
     qint64 m_lastGrowth = 0;
     bool m_heldOpenNamed = false;
+    bool m_renamedIn = false;
     // The offset in it just past the last line handed to the panel.
     qint64 m_handedUpTo = 0;
     qint64 m_recordedUpTo = -1;
@@ -226,7 +246,12 @@ private:
     qsizetype m_frontWritten = 0;
     // The steps failing now, one bit each.
     unsigned m_failing = 0;
-    QHash<QString, QString> m_refused;
+    QHash<QString, QString> m_refusedNames;
     QString m_untrustedShown;
+    QString m_lockNoticeShown;
+    // Why writers could not be seen, each named once (a few reasons at most).
+    static constexpr qsizetype kUnseenReasons = 8;
+    QSet<QString> m_unseenNamed;
+    int m_leaseRefusal = 0;
     TickWork m_lastWork;
 };

@@ -1,5 +1,6 @@
 # SPDX-License-Identifier: MIT
 marquelle_add_test(tst_clsQMXlocalControl tst_clsQMXlocalControl.cpp)
+marquelle_add_test(tst_FolderLock tst_FolderLock.cpp)
 include(${CMAKE_CURRENT_SOURCE_DIR}/local_process/local_process.cmake)
 
 # The line reader's fuzz target, built by clang in its own tree (build-fuzz,

@@ -13,10 +13,10 @@
 #include "traffic/TrafficModel.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -28,8 +28,10 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/capability.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -145,6 +147,34 @@ private:
     std::thread m_thread;
 };
 
+// While it exists, this thread may not take leases on files of other users,
+// as any user but root: root meets another user's file as the user meets a
+// file that root wrote.
+class WithoutLeaseCapability
+{
+public:
+    WithoutLeaseCapability()
+    {
+        m_set = ::syscall(SYS_capget, &m_header, m_saved) == 0;
+        __user_cap_data_struct lowered[2] = {m_saved[0], m_saved[1]};
+        lowered[CAP_LEASE / 32].effective &= ~(1u << (CAP_LEASE % 32));
+        m_set = m_set && ::syscall(SYS_capset, &m_header, lowered) == 0;
+    }
+    ~WithoutLeaseCapability()
+    {
+        if (m_set)
+            ::syscall(SYS_capset, &m_header, m_saved);
+    }
+    WithoutLeaseCapability(const WithoutLeaseCapability &) = delete;
+    WithoutLeaseCapability &operator=(const WithoutLeaseCapability &) = delete;
+    bool isSet() const { return m_set; }
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2] = {};
+    bool m_set = false;
+};
+
 } // namespace
 
 class tst_clsQMXlocalControl : public QObject
@@ -184,12 +214,20 @@ private slots:
     void writersThatWriteALineInPieces();
     void unfinishedLineIsAMessageOnceQuiet();
     void fileIsTakenUpWithoutWaitingForTheTick();
-    void secondPanelLeavesTheFolderAlone();
+    void writersThatCannotBeSeenLoseNothing_data();
+    void writersThatCannotBeSeenLoseNothing();
+    void onePanelPerFolderWhateverPathLeadsThere_data();
+    void onePanelPerFolderWhateverPathLeadsThere();
+    void folderMadeAgainWhileAFileIsRead();
     void fullDiskGoesOnFromWhereWritingStopped_data();
     void fullDiskGoesOnFromWhereWritingStopped();
     void killedProgramHandsOverOnlyWhatWasLeft();
+    void recordThatDoesNotFitItsFileIsNoRecord_data();
+    void recordThatDoesNotFitItsFileIsNoRecord();
     void untrustedFolderIsNotUsed_data();
     void untrustedFolderIsNotUsed();
+    void folderMadeSafeAgainBringsTheLinkBackWhole_data();
+    void folderMadeSafeAgainBringsTheLinkBackWhole();
 
 private:
     // The transport with its shared folder in a fresh temporary folder.
@@ -1056,20 +1094,175 @@ void tst_clsQMXlocalControl::fileIsTakenUpWithoutWaitingForTheTick()
     QTRY_COMPARE(readFile(QStringLiteral("fromQMX")), lines({"?", "q"}));
 }
 
-void tst_clsQMXlocalControl::secondPanelLeavesTheFolderAlone()
+void tst_clsQMXlocalControl::writersThatCannotBeSeenLoseNothing_data()
 {
-    const QString locks = m_dir->filePath(QStringLiteral("run"));
-    QVERIFY(QDir().mkpath(locks));
-    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("Hathergrove")));
-    m_window->link().QMXlocalControl = std::make_unique<clsQMXlocalControl>(m_window->link(), m_window->router, m_dir->path(), nullptr, locks);
-    m_local = m_window->link().QMXlocalControl.get();
+    // The lease the system refuses, and how the notice names the reason;
+    // error 0: refused for real, on a file of another user.
+    QTest::addColumn<int>("refusal");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("another user's file") << EACCES << "another user (";
+    QTest::newRow("leases switched off, or a file system without them") << EINVAL << "cannot tell";
+    QTest::newRow("another user's file, for real (root without its lease right)") << 0 << "another user (nobody)";
+}
+
+// A controller run as another user (sudo, for its hardware) writes through a
+// file it keeps open: the system does not say whether it still holds the
+// file, so it is followed for as long as it takes and never removed under
+// its writer; files put in place by a rename are done with once read.
+void tst_clsQMXlocalControl::writersThatCannotBeSeenLoseNothing()
+{
+    QFETCH(int, refusal);
+    QFETCH(QString, why);
+    std::unique_ptr<WithoutLeaseCapability> withoutLeases;
+    const passwd *nobody = ::getpwnam("nobody");
+    if (refusal == 0) {
+        if (::geteuid() != 0 || !nobody)
+            QSKIP("A file of another user needs root to make, and the user nobody");
+        withoutLeases = std::make_unique<WithoutLeaseCapability>();
+        QVERIFY(withoutLeases->isSet());
+    }
+    // Files of the other program: another user's, for real.
+    const auto owned = [&](int fd) { return refusal != 0 || ::fchown(fd, nobody->pw_uid, nobody->pw_gid) == 0; };
+    const auto writeWhole = [&](const QString &name, const QByteArray &bytes) {
+        const int fd = ::open(QFile::encodeName(path(name)).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const bool done = fd >= 0 && owned(fd) && ::write(fd, bytes.constData(), bytes.size()) == bytes.size();
+        if (fd >= 0)
+            ::close(fd);
+        return done;
+    };
+    const auto start = [&] {
+        makeTransport();
+        m_local->setLeaseRefusal(refusal);
+        m_local->update();
+    };
+    const auto unseenNotices = [this] {
+        return m_window->notices().filter(QStringLiteral("cannot be seen"));
+    };
+
+    start();
+    const int kept = ::open(QFile::encodeName(path(QStringLiteral("toQMX"))).constData(),
+                            O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    QVERIFY(kept >= 0);
+    const auto closeKept = qScopeGuard([kept] { ::close(kept); });
+    QVERIFY(owned(kept));
+    QCOMPARE(::write(kept, "a\n", 2), ssize_t(2));
+    QCOMPARE(tick(), Tick::Completed);
+    QCOMPARE(m_window->received(), QStringList{"a"});
+    // Quiet for several ticks, then a line more: still read.
+    for (int round = 0; round < 4; ++round)
+        QCOMPARE(tick(), Tick::Completed);
+    QCOMPARE(::write(kept, "b\n", 2), ssize_t(2));
+    for (int round = 0; round < 2; ++round)
+        QCOMPARE(tick(), Tick::Completed);
+    QCOMPARE(m_window->received(), QStringList({"a", "b"}));
+    QCOMPARE(unseenNotices().size(), 1);
+    QVERIFY2(unseenNotices().first().contains(why) && unseenNotices().first().contains(QStringLiteral("rename")),
+             qPrintable(unseenNotices().first()));
+
+    // The panel closes meanwhile: the file stays for the next start, which
+    // hands over only what came after.
+    QVERIFY(m_local->writeClosingNotice());
+    QVERIFY(QFile::exists(path(QStringLiteral("tmpToQMX"))));
+    QCOMPARE(::write(kept, "c\n", 2), ssize_t(2));
+    m_window->link().QMXlocalControl.reset();
+    start();
+    for (int round = 0; round < 3; ++round)
+        QCOMPARE(tick(), Tick::Completed);
+    QCOMPARE(m_window->received(), QStringList({"a", "b", "c"}));
+
+    // Its writer closes it: that cannot be seen either, and a newer file
+    // written in place waits behind it until it is deleted by hand.
+    ::close(kept);
+    QVERIFY(writeWhole(QStringLiteral("toQMX"), "d\n"));
+    for (int round = 0; round < 3; ++round)
+        QCOMPARE(tick(), Tick::Completed);
+    QCOMPARE(m_window->received(), QStringList({"a", "b", "c"}));
+    QVERIFY(QFile::remove(path(QStringLiteral("tmpToQMX"))));
+    for (int round = 0; round < 3; ++round)
+        QCOMPARE(tick(), Tick::Completed);
+    QCOMPARE(m_window->received(), QStringList({"a", "b", "c", "d"}));
+
+    // Whole lines written, then renamed into place: read, and gone, each.
+    QVERIFY(QFile::remove(path(QStringLiteral("tmpToQMX"))));
+    for (const QByteArray &line : {QByteArray("e\n"), QByteArray("f\n")}) {
+        QVERIFY(writeWhole(QStringLiteral("toQMX.part"), line));
+        QCOMPARE(::rename(QFile::encodeName(path(QStringLiteral("toQMX.part"))).constData(),
+                          QFile::encodeName(path(QStringLiteral("toQMX"))).constData()),
+                 0);
+        for (int round = 0; round < 2; ++round)
+            QCOMPARE(tick(), Tick::Completed);
+        QVERIFY(!QFile::exists(path(QStringLiteral("tmpToQMX"))));
+        QVERIFY(!QFile::exists(path(QStringLiteral("toQMX"))));
+    }
+    QCOMPARE(m_window->received(), QStringList({"a", "b", "c", "d", "e", "f"}));
+
+    // Renamed into place, then appended to through a file kept open ("if
+    // toQMX is still there, append to it"): followed as any other.
+    QVERIFY(writeWhole(QStringLiteral("toQMX.part"), "g\n"));
+    QCOMPARE(::rename(QFile::encodeName(path(QStringLiteral("toQMX.part"))).constData(),
+                      QFile::encodeName(path(QStringLiteral("toQMX"))).constData()),
+             0);
+    const int appending = ::open(QFile::encodeName(path(QStringLiteral("toQMX"))).constData(),
+                                 O_WRONLY | O_APPEND | O_CLOEXEC);
+    QVERIFY(appending >= 0);
+    const auto closeAppending = qScopeGuard([appending] { ::close(appending); });
+    QCOMPARE(::write(appending, "h\n", 2), ssize_t(2));
+    for (int round = 0; round < 3; ++round)
+        QCOMPARE(tick(), Tick::Completed);
+    QCOMPARE(::write(appending, "i\n", 2), ssize_t(2));
+    for (int round = 0; round < 2; ++round)
+        QCOMPARE(tick(), Tick::Completed);
+    QCOMPARE(m_window->received(), QStringList({"a", "b", "c", "d", "e", "f", "g", "h", "i"}));
+    QVERIFY(QFile::exists(path(QStringLiteral("tmpToQMX"))));
+    QCOMPARE(unseenNotices().size(), 2);
+}
+
+void tst_clsQMXlocalControl::onePanelPerFolderWhateverPathLeadsThere_data()
+{
+    // How the second panel reaches the first one's folder, and the runtime
+    // folder it has (su, sudo -u and a shell without a login session each
+    // give another one, or none).
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("runtime");
+    QTest::newRow("the same path and runtime folder") << "same" << "same";
+    QTest::newRow("the same path, another runtime folder") << "same" << "other";
+    QTest::newRow("a link to the application-data folder") << "alias" << "same";
+    QTest::newRow("a link in the shared folder's place, no runtime folder") << "link" << "unset";
+}
+
+void tst_clsQMXlocalControl::onePanelPerFolderWhateverPathLeadsThere()
+{
+    QFETCH(QString, way);
+    QFETCH(QString, runtime);
+    const QByteArray runtimeBefore = qgetenv("XDG_RUNTIME_DIR");
+    const auto restoreRuntime = qScopeGuard([&] { qputenv("XDG_RUNTIME_DIR", runtimeBefore); });
+
+    makeTransport();
     QVERIFY(m_local->ownsFolder());
     m_local->update();
-    QCOMPARE(m_local->timWatchdog(), Tick::Completed);
+    QCOMPARE(tick(), Tick::Completed);
     writeFile(QStringLiteral("toQMX"), "q\n");
 
+    QString applicationData = m_dir->path();
+    if (way == QLatin1String("alias")) {
+        applicationData = m_dir->filePath(QStringLiteral("alias"));
+        QVERIFY(QFile::link(m_dir->path(), applicationData));
+    } else if (way == QLatin1String("link")) {
+        applicationData = m_dir->filePath(QStringLiteral("other"));
+        QVERIFY(QDir().mkpath(applicationData));
+        QVERIFY(QFile::link(m_window->link().HGVfolder, QDir(applicationData).filePath(QStringLiteral("Hathergrove"))));
+    }
+    if (runtime == QLatin1String("other")) {
+        const QString folder = m_dir->filePath(QStringLiteral("run"));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder));
+    } else if (runtime == QLatin1String("unset")) {
+        qunsetenv("XDG_RUNTIME_DIR");
+    }
+
     Panel other;
-    other.link().QMXlocalControl = std::make_unique<clsQMXlocalControl>(other.link(), other.router, m_dir->path(), nullptr, locks);
+    other.link().QMXlocalControl = std::make_unique<clsQMXlocalControl>(other.link(), other.router, applicationData);
     clsQMXlocalControl *second = other.link().QMXlocalControl.get();
     QVERIFY(!second->ownsFolder());
     // Neither the first panel's outgoing file nor the incoming one is touched.
@@ -1085,30 +1278,43 @@ void tst_clsQMXlocalControl::secondPanelLeavesTheFolderAlone()
     QCOMPARE(readFile(QStringLiteral("fromQMX")), lines({"?"}));
     QVERIFY(!second->unavailableReason().isEmpty());
 
-    QDirIterator lockFiles(locks, {QStringLiteral("marquelle-link-*.lock")}, QDir::Files);
-    QVERIFY(lockFiles.hasNext());
-    const QString lockFile = lockFiles.next();
-
     // The first panel closes: the second takes the link at its next activation.
-    QCOMPARE(m_local->timWatchdog(), Tick::Completed);
+    QCOMPARE(tick(), Tick::Completed);
     QVERIFY(m_local->writeClosingNotice());
     QCOMPARE(m_window->received(), QStringList{"q"});
+    QCOMPARE(readFile(QStringLiteral("fromQMX")), lines({"?", "q", "\\"}));
     second->update();
     QVERIFY(second->isActive);
     QVERIFY(second->ownsFolder());
     QCOMPARE(other.sent(), QStringList{"?"});
-
-    // A lock whose holder died is free: a lock file naming a process that is gone.
     QVERIFY(second->writeClosingNotice());
-    other.link().QMXlocalControl.reset();
-    QVERIFY(!QFile::exists(lockFile));
-    {
-        QFile dead(lockFile);
-        QVERIFY(dead.open(QIODevice::WriteOnly));
-        dead.write("2147483646\nmarquelle\n" + QSysInfo::machineHostName().toUtf8() + "\n");
-    }
-    other.link().QMXlocalControl = std::make_unique<clsQMXlocalControl>(other.link(), other.router, m_dir->path(), nullptr, locks);
-    QVERIFY(other.link().QMXlocalControl->ownsFolder());
+    QCOMPARE(readFile(QStringLiteral("fromQMX")), lines({"?", "q", "\\", "?", "\\"}));
+}
+
+// The other program starts afresh (its folder deleted and made again) while
+// a file of the old folder is handed over: its lines still come, once, and
+// the new folder is this panel's, with nothing of the old file left in it.
+void tst_clsQMXlocalControl::folderMadeAgainWhileAFileIsRead()
+{
+    activateAndFlushProbe();
+    m_local->setSliceBudget(0ms);
+    writeFile(QStringLiteral("toQMX"), "a\nb\nc\n");
+    QCOMPARE(tick(), Tick::Completed);
+    QCOMPARE(m_window->received(), QStringList{"a"});
+
+    QVERIFY(QDir(m_window->link().HGVfolder).removeRecursively());
+    QVERIFY(QDir().mkpath(m_window->link().HGVfolder));
+    writeFile(QStringLiteral("toQMX"), "x\n");
+    for (int round = 0; round < 6; ++round)
+        QCOMPARE(tick(), Tick::Completed);
+    QCOMPARE(m_window->received(), QStringList({"a", "b", "c", "x"}));
+    QVERIFY(m_window->notices().isEmpty());
+    for (const char *name : {"toQMX", "tmpToQMX", "tmpToQMX.offset"})
+        QVERIFY2(!QFile::exists(path(QString::fromLatin1(name))), name);
+
+    Panel other;
+    clsQMXlocalControl second(other.link(), other.router, m_dir->path());
+    QVERIFY(!second.ownsFolder());
 }
 
 void tst_clsQMXlocalControl::fullDiskGoesOnFromWhereWritingStopped_data()
@@ -1167,14 +1373,68 @@ void tst_clsQMXlocalControl::killedProgramHandsOverOnlyWhatWasLeft()
     QCOMPARE(m_window->received(), QStringList({"c", "d"}));
     QVERIFY(!QFile::exists(path(QStringLiteral("tmpToQMX"))));
     QVERIFY(!QFile::exists(path(QStringLiteral("tmpToQMX.offset"))));
+}
 
-    // A record of another file counts for nothing: that file is read whole.
-    writeFile(QStringLiteral("tmpToQMX"), "x\ny\n");
-    writeFile(QStringLiteral("tmpToQMX.offset"), "1:2:32768 2\n");
-    m_window->clearReceived();
-    for (int round = 0; round < 10 && m_window->received().size() < 2; ++round)
+void tst_clsQMXlocalControl::recordThatDoesNotFitItsFileIsNoRecord_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    // The offset the record gives for the file; negative: the record as written.
+    QTest::addColumn<qint64>("offset");
+    QTest::addColumn<QByteArray>("record");
+    QTest::addColumn<QStringList>("handed");
+    // Why the record counts for nothing, as the notice says; empty: it counts.
+    QTest::addColumn<QString>("why");
+
+    QTest::newRow("just after a line end: the rest") << QByteArray("a\nb\nc\n") << qint64(2) << QByteArray()
+                                                      << QStringList{"b", "c"} << QString();
+    QTest::newRow("past the file's end") << QByteArray("a\nb\n") << qint64(99) << QByteArray()
+                                         << QStringList{"a", "b"} << "past the file's end";
+    QTest::newRow("inside a line") << QByteArray("ab\ncd\n") << qint64(1) << QByteArray() << QStringList{"ab", "cd"}
+                                   << "not just after a line end";
+    QTest::newRow("between CR and LF") << QByteArray("a\r\nb\r\n") << qint64(2) << QByteArray()
+                                       << QStringList{"a", "b"} << "not just after a line end";
+    QTest::newRow("of another file") << QByteArray("x\ny\n") << qint64(-1) << QByteArray("1:2:32768 2\n")
+                                     << QStringList{"x", "y"} << "another file";
+    QTest::newRow("that cannot be read") << QByteArray("x\ny\n") << qint64(-1) << QByteArray("\x01\xFF\n")
+                                         << QStringList{"x", "y"} << "cannot be read";
+}
+
+// A left-over "tmpToQMX" whose record does not fit it is handed over whole
+// (some messages perhaps twice) rather than some lost or cut.
+void tst_clsQMXlocalControl::recordThatDoesNotFitItsFileIsNoRecord()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(qint64, offset);
+    QFETCH(QByteArray, record);
+    QFETCH(QStringList, handed);
+    QFETCH(QString, why);
+
+    activateAndFlushProbe();
+    writeFile(QStringLiteral("tmpToQMX"), file);
+    if (offset >= 0) {
+        struct stat status {};
+        QCOMPARE(::stat(QFile::encodeName(path(QStringLiteral("tmpToQMX"))).constData(), &status), 0);
+        record = QStringLiteral("%1:%2:%3 %4\n")
+                     .arg(status.st_dev)
+                     .arg(status.st_ino)
+                     .arg(status.st_mode & S_IFMT)
+                     .arg(offset)
+                     .toLatin1();
+    }
+    writeFile(QStringLiteral("tmpToQMX.offset"), record);
+    for (int round = 0; round < 5; ++round)
         QCOMPARE(tick(), Tick::Completed);
-    QCOMPARE(m_window->received(), QStringList({"x", "y"}));
+    QCOMPARE(m_window->received(), handed);
+    QVERIFY(!QFile::exists(path(QStringLiteral("tmpToQMX"))));
+    QVERIFY(!QFile::exists(path(QStringLiteral("tmpToQMX.offset"))));
+    if (why.isEmpty()) {
+        QVERIFY2(m_window->notices().isEmpty(), qPrintable(m_window->notices().join('\n')));
+    } else {
+        QCOMPARE(m_window->notices().size(), 1);
+        QVERIFY2(m_window->notices().first().contains(why) &&
+                     m_window->notices().first().contains(QStringLiteral("handed over again")),
+                 qPrintable(m_window->notices().first()));
+    }
 }
 
 void tst_clsQMXlocalControl::untrustedFolderIsNotUsed_data()
@@ -1241,6 +1501,73 @@ void tst_clsQMXlocalControl::untrustedFolderIsNotUsed()
     makeTransport(false);
     m_local->update();
     QVERIFY(m_local->isActive);
+}
+
+void tst_clsQMXlocalControl::folderMadeSafeAgainBringsTheLinkBackWhole_data()
+{
+    QTest::addColumn<QString>("when");
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<QStringList>("written");
+    const QString refused = QStringLiteral("Local link refused: the shared folder is not safe");
+    // What waited in the queue when the folder was refused goes out once it
+    // is safe again, then the echo of "q"; an activation probes when nothing
+    // waited.
+    QTest::newRow("refused while the link ran")
+        << "running" << QStringList{refused, "Ready for local communication", "Active local connection"}
+        << QStringList{"H", "q"};
+    QTest::newRow("refused at the activation")
+        << "activation" << QStringList{refused, "Ready for local communication", "Active local connection"}
+        << QStringList{"?", "q"};
+    // The user's choice stands: closed it stays, and nothing is echoed.
+    QTest::newRow("refused after the user closed the link")
+        << "closed" << QStringList{refused, "Local connection closed", "Active local connection"}
+        << QStringList{"\\"};
+}
+
+void tst_clsQMXlocalControl::folderMadeSafeAgainBringsTheLinkBackWhole()
+{
+    QFETCH(QString, when);
+    QFETCH(QStringList, titles);
+    QFETCH(QStringList, written);
+    const QByteArray folder = QFile::encodeName(m_dir->filePath(QStringLiteral("Hathergrove")));
+    QByteArray before;
+    if (when == QLatin1String("activation")) {
+        makeTransport();
+        QCOMPARE(::chmod(folder.constData(), 0777), 0);
+        m_local->update();
+    } else {
+        activateAndFlushProbe();
+        before = lines({"?"});
+        if (when == QLatin1String("closed"))
+            m_local->closeByUser();
+        else
+            m_window->router.send(QStringLiteral("H"));
+        QCOMPARE(::chmod(folder.constData(), 0777), 0);
+        QCOMPARE(tick(), Tick::IncomingFailed);
+    }
+    QVERIFY(!m_local->isActive);
+    QCOMPARE(m_window->titles.value(0), titles.at(0));
+    m_window->clearSent();
+
+    // Nothing goes in or out meanwhile, and a command says why.
+    writeFile(QStringLiteral("toQMX"), "q\n");
+    m_window->router.send(QStringLiteral("L"));
+    for (int round = 0; round < 3; ++round)
+        QCOMPARE(tick(), Tick::IncomingFailed);
+    QVERIFY(m_window->received().isEmpty());
+    QVERIFY(m_window->sent().isEmpty());
+    QCOMPARE(readFile(QStringLiteral("fromQMX")), before.isEmpty() ? QByteArray("<missing>") : before);
+    QVERIFY2(m_window->notices().last().contains(QStringLiteral("\"L\" not sent: the shared folder is not safe")),
+             qPrintable(m_window->notices().last()));
+
+    QCOMPARE(::chmod(folder.constData(), 0700), 0);
+    QCOMPARE(tick(), Tick::Completed);
+    QVERIFY2(m_window->notices().last().contains(QStringLiteral("safe again")), qPrintable(m_window->notices().last()));
+    QCOMPARE(m_window->titles, titles);
+    QCOMPARE(m_window->received(), QStringList{"q"});
+    QCOMPARE(readFile(QStringLiteral("fromQMX")), before + lines(written));
+    QCOMPARE(m_local->isActive, when != QLatin1String("closed"));
+    QCOMPARE(m_local->timSyncLocalCommands.isActive(), true);
 }
 
 QTEST_GUILESS_MAIN(tst_clsQMXlocalControl)

@@ -2,6 +2,8 @@
 # The program started twice by the same user (a double click on the launcher
 # is enough): the first owns the shared folder, the second leaves it alone and
 # says so, and every line the controller writes is handled once, by the first.
+# The second reaches the folder by another path (a symbolic link in its place)
+# and runs with another runtime folder, as under su or sudo -u.
 source "$(dirname "$0")/../lib.sh"
 
 count=2000
@@ -11,7 +13,11 @@ first_pid=$program_pid
 first_win=$win
 check_title "Ready for local communication"
 
-"$MARQUELLE" --log "$work/second.log" >"$work/second.log.out" 2>&1 &
+mkdir -p "$work/elsewhere" "$work/runtime"
+chmod 700 "$work/runtime"
+ln -s "$exchange" "$work/elsewhere/Hathergrove"
+XDG_DATA_HOME="$work/elsewhere" XDG_RUNTIME_DIR="$work/runtime" \
+    "$MARQUELLE" --log "$work/second.log" >"$work/second.log.out" 2>&1 &
 second_pid=$!
 second_win=""
 # The second panel's window: the visible one that is not the first's.
