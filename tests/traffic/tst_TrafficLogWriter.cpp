@@ -176,6 +176,7 @@ private slots:
     void logFollowsItsName();
     void boundedLogLosesNoRowOrFileWhenDeleted();
     void logWhoseFolderWentStopsSayingWhy();
+    void logStartedAgainStillRefusesTheProgramsOwnFiles();
     void logrotateAsReadmeSaysLosesNothing_data();
     void logrotateAsReadmeSaysLosesNothing();
     void fullDiskCutsNoRowAndLoggingGoesOnWithRoom_data();
@@ -563,6 +564,30 @@ void tst_TrafficLogWriter::logWhoseFolderWentStopsSayingWhy()
     QVERIFY(stopped.wait(5000));
     QCOMPARE(stopped.at(0).at(0).toString(),
              QStringLiteral("Logging stopped: %1 (%2)").arg(qt_error_string(ENOENT), path));
+}
+
+// A link to the preferences file put in the log's place is not followed
+// there: logging stops, for the reason a log is refused at its start.
+void tst_TrafficLogWriter::logStartedAgainStillRefusesTheProgramsOwnFiles()
+{
+    const QString prefs = m_dir->filePath(QStringLiteral("marquelle.pref"));
+    const QByteArray prefBytes = "<?xml version=\"1.0\"?>\n<xmldict/>\n";
+    writeFile(prefs, prefBytes);
+    const QString path = m_dir->filePath(QStringLiteral("traffic.log"));
+    TrafficLog::Options options;
+    options.forbidden = QStringList{prefs};
+    TrafficLog log(path, options);
+    QSignalSpy stopped(&log, &TrafficLog::stopped);
+    appendRows(log, 0, 9);
+    QTRY_COMPARE(texts(contents(path)).size(), 10);
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QFile::link(prefs, path));
+    appendRows(log, 10, 19);
+    QVERIFY(stopped.wait(5000));
+    const QString notice = stopped.at(0).at(0).toString();
+    QCOMPARE(notice,
+             QStringLiteral("Logging stopped: it is %1, which the program keeps for itself (%2)").arg(prefs, path));
+    QCOMPARE(contents(prefs), prefBytes);
 }
 
 void tst_TrafficLogWriter::logrotateAsReadmeSaysLosesNothing_data()
