@@ -49,6 +49,8 @@ void TrafficRecorder::startLog(const QString &path, const TrafficLogWriter::Opti
         return;
     m_log = std::make_unique<TrafficLog>(path, options);
     TrafficLog *const log = m_log.get();
+    // Rows listed from here on go to the log as every other row does.
+    connect(log, &TrafficLog::noticed, this, &TrafficRecorder::notice);
     connect(log, &TrafficLog::stopped, this, [this, log](const QString &text) {
         notice(text);
         // Deleted once the notice's turn is over, not from inside its own

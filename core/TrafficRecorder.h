@@ -38,7 +38,8 @@ public:
     void clear();
 
     // Every row from now on goes to the file too; a log that stops says why
-    // in a notice row. An empty path logs nothing.
+    // in a notice row, as does one started again or paused for room. An
+    // empty path logs nothing.
     void startLog(const QString &path, const TrafficLogWriter::Options &options = {});
     QString logFile() const;
     // The closing: rows of this turn are announced now, and the log gets

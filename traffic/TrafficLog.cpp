@@ -15,13 +15,39 @@ TrafficLog::TrafficLog(const QString &path, Options options, QObject *parent)
 
 TrafficLog::~TrafficLog() = default;
 
+QString TrafficLog::told(const TrafficLogWriter::Change &change) const
+{
+    using Event = TrafficLogFile::Event;
+    QString text;
+    switch (change.event) {
+    case Event::Deleted:
+        text = QStringLiteral("Log file deleted: started again");
+        break;
+    case Event::Renamed:
+        text = QStringLiteral("Log file renamed: started again at its name");
+        break;
+    case Event::Emptied:
+        text = QStringLiteral("Log file emptied: going on from its start");
+        break;
+    case Event::NoRoom:
+        text = QStringLiteral("Logging paused: %1; it goes on when there is room").arg(change.reason);
+        break;
+    case Event::Room:
+        text = QStringLiteral("Logging goes on: there is room again");
+        break;
+    }
+    return QStringLiteral("%1 (%2)").arg(text, QDir::toNativeSeparators(m_path));
+}
+
 void TrafficLog::check()
 {
+    for (const TrafficLogWriter::Change &change : m_writer.takeChanges())
+        emit noticed(told(change));
     const QString error = m_writer.error();
     if (error.isEmpty())
         return;
     m_check.stop();
     emit stopped(
-        (m_writer.refused() ? QStringLiteral("Not logging to %1: %2") : QStringLiteral("Logging to %1 stopped: %2"))
-            .arg(QDir::toNativeSeparators(m_path), error));
+        (m_writer.refused() ? QStringLiteral("Not logging: %1 (%2)") : QStringLiteral("Logging stopped: %1 (%2)"))
+            .arg(error, QDir::toNativeSeparators(m_path)));
 }

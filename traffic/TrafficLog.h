@@ -11,7 +11,12 @@
 // window never waits for the file. What is listed reaches the file within
 // TrafficLogWriter::kWritePeriod, so a program killed outright loses at
 // most that much of the end. Past its size bound the log goes on in a new
-// file, on the writer's thread too (TrafficLogWriter::Options).
+// file, on the writer's thread too (TrafficLogWriter::Options). A file
+// deleted, renamed or emptied under it is followed, and a full disk holds
+// it until there is room (TrafficLogFile): each is told by noticed().
+//
+// The notices begin with what happened and why, and end with the file, so
+// that the list's column shows the reason however long the path.
 class TrafficLog : public QObject
 {
     Q_OBJECT
@@ -37,9 +42,14 @@ signals:
     // Logging has stopped, or was refused before anything was written; the
     // text says why, for a notice row.
     void stopped(const QString &notice);
+    // Logging goes on, but something happened to its file that the list
+    // should say: started again, paused for room, going on.
+    void noticed(const QString &notice);
 
 private:
     void check();
+    // A change of the file as the notice row says it.
+    QString told(const TrafficLogWriter::Change &change) const;
 
     QString m_path;
     TrafficLogWriter m_writer;

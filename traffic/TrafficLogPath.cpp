@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <vector>
+
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #endif
@@ -40,6 +43,21 @@ bool sameFile(const QString &a, const QString &b)
 #endif
 }
 
+// n for FILE.n, a name rotation gives; 0 for any other name.
+int rotationNumber(const QString &path)
+{
+    const qsizetype dot = path.lastIndexOf(u'.');
+    const QStringView digits = QStringView(path).mid(dot + 1);
+    if (dot <= 0 || digits.isEmpty() || digits.size() > 4 || digits.front() == u'0')
+        return 0;
+    for (const QChar c : digits) {
+        if (c < u'0' || c > u'9')
+            return 0;
+    }
+    const int n = digits.toInt();
+    return n <= kMostRotated ? n : 0;
+}
+
 } // namespace
 
 QString refusal(const QString &path, const QStringList &forbidden)
@@ -66,6 +84,36 @@ QString refusal(const QString &path, const QStringList &forbidden)
 QString rotated(const QString &path, int n)
 {
     return path + u'.' + QString::number(n);
+}
+
+QStringList writtenOrder(const QStringList &paths)
+{
+    struct File
+    {
+        qsizetype log; // the log's place among the logs, by its first file given
+        int number;
+        QString path;
+    };
+    QStringList logs;
+    std::vector<File> files;
+    for (const QString &path : paths) {
+        const int number = rotationNumber(path);
+        const QString log = number == 0 ? path : path.first(path.lastIndexOf(u'.'));
+        qsizetype place = logs.indexOf(log);
+        if (place < 0) {
+            place = logs.size();
+            logs << log;
+        }
+        files.push_back({place, number, path});
+    }
+    // The older a file, the higher its number; FILE itself (0) is the newest.
+    std::stable_sort(files.begin(), files.end(), [](const File &a, const File &b) {
+        return a.log != b.log ? a.log < b.log : a.number > b.number;
+    });
+    QStringList ordered;
+    for (const File &file : files)
+        ordered << file.path;
+    return ordered;
 }
 
 } // namespace TrafficLogPath

@@ -2,25 +2,14 @@
 #include "traffic/TrafficLogWriter.h"
 
 #include "traffic/TrafficLogFormat.h"
-#include "traffic/TrafficLogPath.h"
 
 #include <QDateTime>
-#include <QDir>
-#include <QFile>
 #include <QSaveFile>
 
 #include <atomic>
-#include <cerrno>
 #include <condition_variable>
-#include <cstdio>
 #include <mutex>
 #include <thread>
-
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -31,6 +20,10 @@ constexpr qsizetype kWakeRows = 64 * 1024;
 constexpr qsizetype kWriteChunk = 1024 * 1024;
 // The destructor's wait for the last rows.
 constexpr std::chrono::milliseconds kClosingWait{3000};
+// How often a log waiting for room on a full disk tries again.
+constexpr std::chrono::milliseconds kRoomRetry{1000};
+// Changes of the file kept for takeChanges(); more are not told.
+constexpr qsizetype kMostChanges = 64;
 
 // Empties a buffer of waiting rows; one that held a flood (or rows piled up
 // behind a stalled file) gives its memory back, so that the writer keeps no
@@ -86,140 +79,10 @@ void pend(std::vector<Pending> &rows, std::vector<TrafficRow> &longRows, const T
     }
 }
 
-// The log's file: appended to, and started anew past its bound. Its
-// failures are told in the system's words ("No space left on device").
-class LogFile
-{
-public:
-    explicit LogFile(QString path) : m_path(std::move(path)) {}
-    ~LogFile() { close(); }
-
-    // Opens without waiting for a reader, and only a regular file.
-    bool open(QString *error)
-    {
-#ifdef Q_OS_UNIX
-        m_fd =
-            ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
-        struct stat info = {};
-        if (m_fd < 0) {
-            // A named pipe without a reader does not open without waiting.
-            const int reason = errno;
-            if (reason == ENXIO && ::stat(QFile::encodeName(m_path).constData(), &info) == 0 && S_ISFIFO(info.st_mode))
-                return fail(error, QStringLiteral("it is a named pipe, not a file"));
-            return fail(error, qt_error_string(reason));
-        }
-        if (::fstat(m_fd, &info) != 0)
-            return fail(error, qt_error_string(errno));
-        if (!S_ISREG(info.st_mode)) {
-            close();
-            return fail(error, S_ISFIFO(info.st_mode) ? QStringLiteral("it is a named pipe, not a file")
-                                                      : QStringLiteral("it is not a regular file"));
-        }
-        // Writes to a regular file never wait for a reader; they go on as usual.
-        ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
-        m_size = info.st_size;
-#else
-        m_file.setFileName(m_path);
-        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-            return fail(error, m_file.errorString());
-        m_size = m_file.size();
-#endif
-        if (m_size == 0)
-            return write(TrafficLogWriter::kHeader, error);
-        return true;
-    }
-
-    bool write(QByteArrayView bytes, QString *error)
-    {
-#ifdef Q_OS_UNIX
-        const char *data = bytes.data();
-        qsizetype left = bytes.size();
-        while (left > 0) {
-            const ssize_t written = ::write(m_fd, data, size_t(left));
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written <= 0)
-                return fail(error, written < 0 ? qt_error_string(errno) : QStringLiteral("nothing was written"));
-            data += written;
-            left -= written;
-            m_size += written;
-        }
-        return true;
-#else
-        if (m_file.write(bytes.data(), bytes.size()) != bytes.size())
-            return fail(error, m_file.errorString());
-        m_size += bytes.size();
-        return true;
-#endif
-    }
-
-    // The older files move up a number (the oldest past `keep` goes), the
-    // file becomes FILE.1, and a new FILE begins.
-    bool startNew(int keep, QString *error)
-    {
-        close();
-        const QByteArray oldest = QFile::encodeName(TrafficLogPath::rotated(m_path, keep));
-        if (std::remove(oldest.constData()) != 0 && errno != ENOENT)
-            return fail(error, QStringLiteral("the oldest file could not go: %1").arg(qt_error_string(errno)));
-        for (int n = keep - 1; n >= 0; --n) {
-            const QString from = n == 0 ? m_path : TrafficLogPath::rotated(m_path, n);
-            if (!QFile::exists(from))
-                continue;
-            if (std::rename(QFile::encodeName(from).constData(),
-                            QFile::encodeName(TrafficLogPath::rotated(m_path, n + 1)).constData()) != 0)
-                return fail(error, QStringLiteral("%1 could not be renamed: %2")
-                                       .arg(QDir::toNativeSeparators(from), qt_error_string(errno)));
-        }
-        return open(error);
-    }
-
-    bool flush(QString *error)
-    {
-#ifdef Q_OS_UNIX
-        Q_UNUSED(error);
-        return true;
-#else
-        return m_file.flush() || fail(error, m_file.errorString());
-#endif
-    }
-
-    void close()
-    {
-#ifdef Q_OS_UNIX
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-#else
-        m_file.close();
-#endif
-    }
-
-    qint64 size() const
-    {
-        return m_size;
-    }
-
-private:
-    static bool fail(QString *error, const QString &reason)
-    {
-        if (error)
-            *error = reason;
-        return false;
-    }
-
-    QString m_path;
-    qint64 m_size = 0;
-#ifdef Q_OS_UNIX
-    int m_fd = -1;
-#else
-    QFile m_file;
-#endif
-};
-
-
 // Where the writer's thread puts the formatted rows: the log it appends to
 // (a new file once past its bound), the file it replaces once complete, or
-// memory. The first failure ends all writing and is kept.
+// memory. The first failure ends all writing and is kept; a log's full disk
+// only holds it until there is room.
 class Output
 {
 public:
@@ -230,12 +93,14 @@ public:
         : m_target(target), m_options(options), m_memory(memory), m_maxMemoryBytes(maxMemoryBytes)
     {
         if (target == Target::Append) {
-            m_failure = TrafficLogPath::refusal(path, options.forbidden);
-            m_refused = !m_failure.isEmpty();
-            if (!m_refused) {
-                m_log = std::make_unique<LogFile>(path);
-                if (!m_log->open(&m_failure))
-                    m_log.reset();
+            m_log = std::make_unique<TrafficLogFile>(path, options.keepFiles, options.forbidden);
+            if (m_log->open()) {
+                // The comment line of a new file at once, not with its first row.
+                write({});
+            } else {
+                m_failure = m_log->error();
+                m_refused = m_log->refused();
+                m_log.reset();
             }
         } else if (target == Target::Replace) {
             m_saved = std::make_unique<QSaveFile>(path);
@@ -252,29 +117,65 @@ public:
     const QString &failure() const { return m_failure; }
     // Refused before anything was written: a path the program keeps for itself.
     bool refused() const { return m_refused; }
+    // A log on a full disk: what is formatted waits, and no more is formatted.
+    bool waitingForRoom() const { return m_log && m_log->waitingForRoom(); }
+
+    // A log deleted, renamed or emptied under the program is followed.
+    void follow()
+    {
+        if (m_log && m_failure.isEmpty() && m_log->follow() == TrafficLogFile::Written::Failed)
+            m_failure = m_log->error();
+    }
 
     // Writes what is formatted in `out` once there is enough of it, or all
-    // of it, and empties it.
+    // of it, and takes out what went.
     void put(QByteArray &out, bool all)
     {
         if (out.isEmpty() || (!all && out.size() < kWriteChunk))
             return;
-        write(QByteArrayView(out));
-        out.resize(0);
+        const qsizetype done = write(QByteArrayView(out));
+        if (done == out.size())
+            out.resize(0);
+        else
+            out.remove(0, done);
+    }
+
+    // Waiting for room: tries again what waits (if only the comment line, that).
+    void retry(QByteArray &out)
+    {
+        if (out.isEmpty())
+            write({});
+        else
+            put(out, true);
     }
 
     // A log past its bound starts a new file between two rows: the row just
     // formatted into `out` (from `before` on) goes to the new one. A row
-    // larger than the bound fills a file of its own.
+    // larger than the bound fills a file of its own. On a full disk the new
+    // file waits, and the file gets the rows that waited.
     void bound(QByteArray &out, qsizetype before)
     {
         if (!m_log || m_options.maxBytes <= 0 || m_log->size() + out.size() <= m_options.maxBytes ||
             m_log->size() + before <= TrafficLogWriter::kHeader.size())
             return;
-        write(QByteArrayView(out.constData(), before));
-        out.remove(0, before);
-        if (m_failure.isEmpty() && !m_log->startNew(m_options.keepFiles, &m_failure))
-            m_failure = QStringLiteral("a new file could not be started: ") + m_failure;
+        const qsizetype done = write(QByteArrayView(out.constData(), before));
+        out.remove(0, done);
+        if (done < before || !m_failure.isEmpty())
+            return;
+        if (!m_log->startNew())
+            m_failure = QStringLiteral("a new file could not be started: ") + m_log->error();
+        else
+            write({});
+    }
+
+    std::vector<TrafficLogWriter::Change> takeChanges()
+    {
+        std::vector<TrafficLogWriter::Change> changes;
+        if (m_log) {
+            for (const TrafficLogFile::Event event : m_log->takeEvents())
+                changes.push_back({event, event == TrafficLogFile::Event::NoRoom ? m_log->reason() : QString()});
+        }
+        return changes;
     }
 
     // The last bytes to the disk; a replaced file put in place only when
@@ -282,8 +183,11 @@ public:
     void finish(bool cancelled)
     {
         if (m_log) {
-            if (m_failure.isEmpty())
-                m_log->flush(&m_failure);
+            // Rows still waiting for room when the program ends are not written.
+            if (m_failure.isEmpty() && m_log->waitingForRoom())
+                m_failure = m_log->reason();
+            if (!m_log->close() && m_failure.isEmpty())
+                m_failure = m_log->error();
             m_log.reset();
         }
         if (!m_saved)
@@ -304,32 +208,86 @@ public:
     }
 
 private:
-    void write(QByteArrayView part)
+    // How much of `part` went: all of it, or on a full disk the whole rows
+    // that did.
+    qsizetype write(QByteArrayView part)
     {
-        if (part.isEmpty() || !m_failure.isEmpty())
-            return;
+        if (!m_failure.isEmpty())
+            return 0;
+        if (m_log) {
+            qsizetype done = 0;
+            if (m_log->write(part, &done) == TrafficLogFile::Written::Failed)
+                m_failure = m_log->error();
+            return done;
+        }
+        if (part.isEmpty())
+            return 0;
         if (m_target == Target::Memory) {
-            if (m_memory.size() + part.size() > m_maxMemoryBytes)
+            if (m_memory.size() + part.size() > m_maxMemoryBytes) {
                 m_failure = QStringLiteral("more than %1 MB of text, use Save traffic as...")
                                 .arg(m_maxMemoryBytes / (1024 * 1024));
-            else
-                m_memory += part;
-        } else if (m_log) {
-            m_log->write(part, &m_failure);
+                return 0;
+            }
+            m_memory += part;
         } else if (m_saved && m_saved->write(part.data(), part.size()) != part.size()) {
             m_failure = m_saved->errorString();
+            return 0;
         }
+        return part.size();
     }
 
     Target m_target;
     const TrafficLogWriter::Options &m_options;
     QByteArray &m_memory;
     qsizetype m_maxMemoryBytes;
-    std::unique_ptr<LogFile> m_log;
+    std::unique_ptr<TrafficLogFile> m_log;
     std::unique_ptr<QSaveFile> m_saved;
     QString m_failure;
     bool m_refused = false;
 };
+
+// Rows taken from those handed over, formatted and written in turn; on a
+// full disk the rest of them waits here.
+struct Batch
+{
+    std::vector<Pending> rows;
+    std::vector<TrafficRow> longRows;
+    size_t next = 0;
+    // Rows not taken before these, for the notice after them.
+    qint64 lost = 0;
+
+    bool formatted() const { return next == rows.size() && lost == 0; }
+};
+
+// Formats the batch's rows into `out` and writes them, as far as the file
+// takes them; true once every row of it is in the file.
+bool writeBatch(Batch &batch, QByteArray &out, Output &output, TrafficLogFormat &format)
+{
+    while (batch.next < batch.rows.size() && !output.waitingForRoom() && output.failure().isEmpty()) {
+        const Pending &p = batch.rows[batch.next++];
+        const qsizetype before = out.size();
+        if (p.longRow >= 0)
+            format.appendLine(out, batch.longRows[size_t(p.longRow)]);
+        else
+            format.appendLine(out, p.time, p.direction, p.link, p.origin, QByteArrayView(p.bytes, p.byteCount),
+                              QStringView(p.text, p.textLength));
+        output.bound(out, before);
+        output.put(out, false);
+    }
+    if (batch.next == batch.rows.size() && batch.lost > 0 && !output.waitingForRoom()) {
+        TrafficRow notice;
+        notice.time = QDateTime::currentMSecsSinceEpoch();
+        notice.direction = TrafficRow::Direction::Notice;
+        notice.text = QStringLiteral("%1 rows not logged: the file did not keep up").arg(batch.lost);
+        batch.lost = 0;
+        const qsizetype before = out.size();
+        format.appendLine(out, notice);
+        output.bound(out, before);
+    }
+    if (!output.waitingForRoom())
+        output.put(out, true);
+    return batch.formatted() && out.isEmpty() && output.failure().isEmpty();
+}
 
 } // namespace
 
@@ -358,6 +316,9 @@ struct TrafficLogWriter::Shared
     // Rows being made ready outside the lock, by the thread handing them over.
     std::vector<Pending> staging;
     std::vector<TrafficRow> stagingLong;
+
+    // What happened to the file, until takeChanges().
+    std::vector<Change> changes;
 
     std::atomic<qint64> written{0};
     // Set once the file failed: rows are no longer taken.
@@ -522,10 +483,27 @@ bool TrafficLogWriter::refused() const
     return m_shared->refused;
 }
 
+std::vector<TrafficLogWriter::Change> TrafficLogWriter::takeChanges()
+{
+    std::lock_guard guard(m_shared->lock);
+    return std::exchange(m_shared->changes, {});
+}
+
 QByteArray TrafficLogWriter::takeMemory()
 {
     std::lock_guard guard(m_shared->lock);
     return m_shared->done ? std::exchange(m_shared->memory, {}) : QByteArray();
+}
+
+void TrafficLogWriter::publish(Shared &s, std::vector<Change> changes)
+{
+    if (changes.empty())
+        return;
+    std::lock_guard guard(s.lock);
+    for (Change &change : changes) {
+        if (s.changes.size() < size_t(kMostChanges))
+            s.changes.push_back(std::move(change));
+    }
 }
 
 // The writer thread: everything it touches of the file lives here.
@@ -540,49 +518,53 @@ void TrafficLogWriter::run(std::shared_ptr<Shared> shared)
     TrafficLogFormat format;
     QByteArray out;
     out.reserve(kWriteChunk + 64 * 1024);
-    std::vector<Pending> rows;
-    std::vector<TrafficRow> longRows;
-    bool finishing = false;
+    Batch batch;
     bool cancelled = false;
-    while (output.failure().isEmpty() && !cancelled && !finishing) {
-        qint64 lost = 0;
+    while (output.failure().isEmpty()) {
+        const bool waiting = output.waitingForRoom();
+        bool finishing = false;
+        bool nothingWaits = false;
         {
             std::unique_lock guard(s.lock);
-            s.wake.wait_for(guard, kWritePeriod, [&s] { return s.finishing || s.rows.size() >= size_t(kWakeRows); });
-            rows.swap(s.rows);
-            longRows.swap(s.longRows);
-            s.pendingBytes = 0;
-            lost = std::exchange(s.lost, 0);
+            // On a full disk the rows handed over wait with the others, within
+            // their bound, and the file is tried again now and then.
+            if (waiting)
+                s.wake.wait_for(guard, kRoomRetry, [&s] { return s.finishing; });
+            else
+                s.wake.wait_for(guard, kWritePeriod,
+                                [&s] { return s.finishing || s.rows.size() >= size_t(kWakeRows); });
+            if (!waiting && batch.formatted()) {
+                batch.rows.swap(s.rows);
+                batch.longRows.swap(s.longRows);
+                batch.next = 0;
+                batch.lost = std::exchange(s.lost, 0);
+                s.pendingBytes = 0;
+            }
+            nothingWaits = s.rows.empty();
             finishing = s.finishing;
             cancelled = s.cancelled;
         }
         if (cancelled)
             break;
-        for (const Pending &p : rows) {
-            const qsizetype before = out.size();
-            if (p.longRow >= 0)
-                format.appendLine(out, longRows[size_t(p.longRow)]);
-            else
-                format.appendLine(out, p.time, p.direction, p.link, p.origin, QByteArrayView(p.bytes, p.byteCount),
-                                  QStringView(p.text, p.textLength));
-            output.bound(out, before);
-            output.put(out, false);
+        output.follow();
+        if (output.waitingForRoom())
+            output.retry(out);
+        const size_t rows = batch.rows.size();
+        const bool written = writeBatch(batch, out, output, format);
+        if (written && rows > 0) {
+            s.written += qint64(rows);
+            emptyBuffer(batch.rows);
+            emptyBuffer(batch.longRows);
+            batch.next = 0;
         }
-        if (lost > 0) {
-            TrafficRow notice;
-            notice.time = QDateTime::currentMSecsSinceEpoch();
-            notice.direction = TrafficRow::Direction::Notice;
-            notice.text = QStringLiteral("%1 rows not logged: the file did not keep up").arg(lost);
-            const qsizetype before = out.size();
-            format.appendLine(out, notice);
-            output.bound(out, before);
-        }
-        output.put(out, true);
-        s.written += qint64(rows.size());
-        emptyBuffer(rows);
-        emptyBuffer(longRows);
+        publish(s, output.takeChanges());
+        // The closing: everything handed over is written, or the disk is
+        // still full after one more try.
+        if (finishing && ((written && nothingWaits) || output.waitingForRoom()))
+            break;
     }
     output.finish(cancelled);
+    publish(s, output.takeChanges());
 
     std::lock_guard guard(s.lock);
     if (const QString &failure = output.failure(); !failure.isEmpty()) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "traffic/TrafficLogFile.h"
 #include "traffic/TrafficRow.h"
 
 #include <QByteArray>
@@ -23,6 +24,8 @@
 // Past Options::maxBytes it starts a new file, between two rows: the file
 // becomes FILE.1 (FILE.1 becomes FILE.2, ...; the oldest past
 // Options::keepFiles goes), and the new FILE begins with the comment line.
+// A log deleted, renamed or emptied under it, and a full disk, are met as
+// TrafficLogFile says; takeChanges() tells of them.
 class TrafficLogWriter
 {
 public:
@@ -101,9 +104,22 @@ public:
     // A Memory target's lines, once done.
     QByteArray takeMemory();
 
+    // What happened to a log's file: started again, waiting for room (with
+    // the system's reason), going on.
+    struct Change
+    {
+        TrafficLogFile::Event event;
+        QString reason;
+    };
+    // The changes since last asked, oldest first.
+    std::vector<Change> takeChanges();
+
 private:
     struct Shared;
     static void run(std::shared_ptr<Shared> shared);
+    // Hands what happened to the file over to takeChanges(): a few at most,
+    // as nobody may be asking while the window is held up.
+    static void publish(Shared &s, std::vector<Change> changes);
     bool waitDone(std::chrono::milliseconds limit);
 
     std::shared_ptr<Shared> m_shared;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "traffic/TrafficSettings.h"
 
+#include "traffic/TrafficLogPath.h"
 #include "traffic/TrafficLogWriter.h"
 #include "traffic/TrafficStore.h"
 
@@ -12,7 +13,8 @@ const Setting kMaxRows{"trafficMaxRows", TrafficStore::kDefaultMaxRows, 0, std::
                        "a whole number of 0 or more"};
 const Setting kLogMaxBytes{"trafficLogMaxBytes", TrafficLogWriter::kDefaultMaxBytes, 0,
                            std::numeric_limits<qint64>::max(), "a whole number of 0 or more"};
-const Setting kLogKeepFiles{"trafficLogKeepFiles", TrafficLogWriter::kDefaultKeepFiles, 1, 1000,
+const Setting kLogKeepFiles{"trafficLogKeepFiles", TrafficLogWriter::kDefaultKeepFiles, 1,
+                            TrafficLogPath::kMostRotated,
                             "a whole number from 1 to 1000"};
 
 namespace {

@@ -298,7 +298,8 @@ void tst_MainWindowPrefs::loggingFollowsTheCommandLineAndThePreference()
     QVERIFY(rows.rowTotal() > 0);
     const TrafficRow notice = rows.rowAt(rows.rowTotal() - 1);
     QCOMPARE(notice.direction, TrafficRow::Direction::Notice);
-    QVERIFY2(notice.text.startsWith(QStringLiteral("Logging to ")) && notice.text.contains(QStringLiteral("stopped")),
+    QVERIFY2(notice.text.startsWith(QStringLiteral("Logging stopped: ")) &&
+                 notice.text.endsWith(QStringLiteral("(%1)").arg(options.logFile)),
              qPrintable(notice.text));
     fourth.close();
 }

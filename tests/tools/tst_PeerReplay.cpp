@@ -58,6 +58,7 @@ private slots:
     void speedZeroGivesUpOnALinkThatNeverDrains();
     void panelSidePlaysTheUserAndFindsTheSameMessages();
     void panelSideShowsTheFirstDifferencesWithTheRowsAround();
+    void panelSideReportsRowsTheControllerNeverSent_data();
     void panelSideReportsRowsTheControllerNeverSent();
     void panelSideReportsAMessageBeyondTheLog();
     void panelSideReportsExtraMessagesAfterTheLastOne();
@@ -67,6 +68,9 @@ private slots:
     void missingLogIsRefusedBeforeAnythingIsSent();
     void truncatedLastLineIsLeftOut();
     void severalFilesPlayInOrder();
+    void filesOfOneLogPlayInTheirOrder_data();
+    void filesOfOneLogPlayInTheirOrder();
+    void timesRunningBackwardsAcrossFilesAreNamed();
 
 private:
     QString writeLog(const QList<Row> &rows, const QByteArray &tail = {},
@@ -258,19 +262,38 @@ void tst_PeerReplay::panelSideShowsTheFirstDifferencesWithTheRowsAround()
                                      "the controller's messages differ from the log's: 1 difference"}));
 }
 
+void tst_PeerReplay::panelSideReportsRowsTheControllerNeverSent_data()
+{
+    QTest::addColumn<QByteArrayList>("sent");     // what the controller sends of the recorded game
+    QTest::addColumn<QStringList>("difference"); // the lines printed
+    QTest::newRow("all but the first answer")
+        << QByteArrayList{"{PalmSprings}"}
+        << QStringList{"difference at the controller's message 2:", "  line 3  {PalmSprings}", "- line 5  q",
+                       "+ (nothing within 100 ms)", "  line 9  7", "  line 10  \\xB3",
+                       "the controller's messages differ from the log's: 1 difference"};
+    QTest::newRow("all but the last")
+        << QByteArrayList{"{PalmSprings}", "q", "7"}
+        << QStringList{"difference at the controller's message 4:", "  line 3  {PalmSprings}", "  line 5  q",
+                       "  line 9  7", "- line 10  \\xB3", "+ (nothing within 100 ms)",
+                       "the controller's messages differ from the log's: 1 difference"};
+}
+
+// The message that never came is named by its place among the controller's
+// messages, and the replay ends with its summary as at any other end.
 void tst_PeerReplay::panelSideReportsRowsTheControllerNeverSent()
 {
+    QFETCH(QByteArrayList, sent);
+    QFETCH(QStringList, difference);
     makePlayer(PeerReplay::Side::Panel, 0);
     m_player->setWaitLimit(100ms);
     QString error;
     QVERIFY(m_player->load(writeLog(recordedGame()), &error));
     m_player->start();
-    m_channel->panelSends("{PalmSprings}");
+    for (const QByteArray &message : sent)
+        m_channel->panelSends(message);
     QTRY_COMPARE(m_finished->count(), 1);
     QCOMPARE(m_finished->at(0).at(0).toInt(), int(PeerReplay::Differences));
-    const QStringList lines = printed();
-    QVERIFY2(lines.contains(QStringLiteral("- line 5  q")), qPrintable(lines.join(u'\n')));
-    QVERIFY(lines.contains(QStringLiteral("+ (nothing within 100 ms)")));
+    QCOMPARE(printed(), difference);
 }
 
 void tst_PeerReplay::panelSideReportsAMessageBeyondTheLog()
@@ -414,6 +437,92 @@ void tst_PeerReplay::severalFilesPlayInOrder()
     // A row is named by its file once there are several.
     QVERIFY2(printed().contains(QStringLiteral("- %1 line 4  5").arg(newer)), qPrintable(printed().join(u'\n')));
     QVERIFY(m_channel->sent.contains("H"));
+}
+
+void tst_PeerReplay::filesOfOneLogPlayInTheirOrder_data()
+{
+    QTest::addColumn<QStringList>("given");  // as the command line names them
+    QTest::addColumn<QStringList>("played"); // the order they were written in
+    QTest::newRow("the shell's order of FILE*")
+        << QStringList{"game.log", "game.log.1", "game.log.10", "game.log.2"}
+        << QStringList{"game.log.10", "game.log.2", "game.log.1", "game.log"};
+    QTest::newRow("newest first") << QStringList{"game.log", "game.log.1"} << QStringList{"game.log.1", "game.log"};
+    QTest::newRow("already in order") << QStringList{"game.log.2", "game.log.1", "game.log"}
+                                      << QStringList{"game.log.2", "game.log.1", "game.log"};
+    QTest::newRow("without the newest file") << QStringList{"game.log.1", "game.log.3", "game.log.2"}
+                                             << QStringList{"game.log.3", "game.log.2", "game.log.1"};
+    QTest::newRow("two logs, each in its order, the logs as given")
+        << QStringList{"b.log", "b.log.1", "a.log", "a.log.1"} << QStringList{"b.log.1", "b.log", "a.log.1", "a.log"};
+    QTest::newRow("separate logs, as given") << QStringList{"night.log", "day.log"}
+                                             << QStringList{"night.log", "day.log"};
+    QTest::newRow("numbers no log rotation gives, as given")
+        << QStringList{"game.2025", "game.2026", "game.log.01", "game.log.0"}
+        << QStringList{"game.2025", "game.2026", "game.log.01", "game.log.0"};
+}
+
+// The shell lists FILE* as FILE, FILE.1, FILE.10, FILE.2...: the files of one
+// rotated log are played oldest first whatever order they are given in, and
+// standard error says so when that is not the order given.
+void tst_PeerReplay::filesOfOneLogPlayInTheirOrder()
+{
+    QFETCH(QStringList, given);
+    QFETCH(QStringList, played);
+    QStringList paths;
+    for (const QString &name : given) {
+        const qint64 written = played.indexOf(name) * 1000;
+        paths << writeLog({row("<", "local", name.toLatin1(), written)}, {}, name);
+    }
+    makePlayer(PeerReplay::Side::Controller, 0);
+    QString error;
+    QVERIFY2(m_player->load(paths, &error), qPrintable(error));
+    m_player->start();
+    QTRY_COMPARE(m_finished->count(), 1);
+    QCOMPARE(m_finished->at(0).at(0).toInt(), int(PeerReplay::Same));
+    QByteArrayList expected;
+    QStringList playedPaths;
+    for (const QString &name : played) {
+        expected << name.toLatin1();
+        playedPaths << m_dir->filePath(name);
+    }
+    QCOMPARE(m_channel->sent, expected);
+    QStringList notices;
+    for (const QList<QVariant> &notice : *m_notices)
+        notices << notice.at(0).toString();
+    const QStringList told = given == played ? QStringList()
+                                             : QStringList{QStringLiteral("the files are played in the order they "
+                                                                          "were written: %1")
+                                                               .arg(playedPaths.join(u' '))};
+    QCOMPARE(notices, told);
+}
+
+// Files given in the wrong order, or of separate sessions, are played as
+// given, and the place where the time runs backwards is named.
+void tst_PeerReplay::timesRunningBackwardsAcrossFilesAreNamed()
+{
+    const QString night = writeLog({row("<", "local", "q", 1000), row("<", "local", "7", 2000)}, {},
+                                   QStringLiteral("night.log"));
+    const QString day = writeLog({row("<", "local", "5", 500), row("<", "local", "6", 3000)}, {},
+                                 QStringLiteral("day.log"));
+    for (const PeerReplay::Side side : {PeerReplay::Side::Controller, PeerReplay::Side::Panel}) {
+        makePlayer(side, 0);
+        QString error;
+        QVERIFY(m_player->load(QStringList{night, day}, &error));
+        m_player->start();
+        if (side == PeerReplay::Side::Panel) {
+            for (const QByteArray &message : {"q", "7", "5", "6"})
+                m_channel->panelSends(message);
+        }
+        QTRY_COMPARE(m_finished->count(), 1);
+        QCOMPARE(m_finished->at(0).at(0).toInt(), int(PeerReplay::Same));
+        if (side == PeerReplay::Side::Controller)
+            QCOMPARE(m_channel->sent, (QByteArrayList{"q", "7", "5", "6"}));
+        // Told once, though both the rows to send and those expected pass there.
+        QCOMPARE(m_notices->count(), 1);
+        QCOMPARE(m_notices->at(0).at(0).toString(),
+                 QStringLiteral("%1 line 2: the time runs backwards from %2 line 3; are the files in the order "
+                                "they were written?")
+                     .arg(day, night));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_PeerReplay)

@@ -4,10 +4,15 @@
 #include "traffic/TrafficLogReader.h"
 #include "traffic/TrafficLogWriter.h"
 
+#include "tests/prefs/FileSizeLimit.h"
+
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -71,6 +76,52 @@ void writeFile(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
+QString numbered(int i)
+{
+    return QStringLiteral("row %1").arg(i, 3, 10, QLatin1Char('0'));
+}
+
+// "row first" to "row last", as the list hands them over.
+void appendRows(TrafficLog &log, int first, int last)
+{
+    for (int i = first; i <= last; ++i)
+        log.append(message(numbered(i)));
+}
+
+QStringList numberedRows(int first, int last)
+{
+    QStringList rows;
+    for (int i = first; i <= last; ++i)
+        rows << numbered(i);
+    return rows;
+}
+
+// The files of a log, oldest first, up to the first number missing.
+QStringList logFiles(const QString &path)
+{
+    QStringList files{path};
+    for (int n = 1; QFile::exists(TrafficLogPath::rotated(path, n)); ++n)
+        files.prepend(TrafficLogPath::rotated(path, n));
+    return files;
+}
+
+// The rows of all those files, each file checked to be whole: the comment
+// line first, then rows only, every one with its line end.
+QStringList loggedRows(const QStringList &files)
+{
+    QStringList rows;
+    for (const QString &file : files) {
+        const QByteArray bytes = contents(file);
+        if (!bytes.startsWith(TrafficLogWriter::kHeader) || !bytes.endsWith('\n') || bytes.contains('\0'))
+            return {QStringLiteral("%1 is not whole: %2").arg(file, QString::fromUtf8(bytes.left(200)))};
+        QStringList problems;
+        rows += texts(bytes, &problems);
+        if (!problems.isEmpty())
+            return {QStringLiteral("%1: %2").arg(file, problems.join(u'\n'))};
+    }
+    return rows;
+}
+
 // Holds a writer at its opening, as a stuck drive would, until let go. Its
 // state is shared with the writer's thread, which may still be waking from
 // the hold after the test is done with the gate.
@@ -120,8 +171,16 @@ private slots:
     void logRefusesTheProgramsOwnFiles_data();
     void logRefusesTheProgramsOwnFiles();
     void namedPipeIsRefusedWithoutWaiting();
-    void writeFailureSaysTheSystemsReason();
     void logStartsNewFilesPastItsBound();
+    void logFollowsItsName_data();
+    void logFollowsItsName();
+    void boundedLogLosesNoRowOrFileWhenDeleted();
+    void logWhoseFolderWentStopsSayingWhy();
+    void logStartedAgainStillRefusesTheProgramsOwnFiles();
+    void logrotateAsReadmeSaysLosesNothing_data();
+    void logrotateAsReadmeSaysLosesNothing();
+    void fullDiskCutsNoRowAndLoggingGoesOnWithRoom_data();
+    void fullDiskCutsNoRowAndLoggingGoesOnWithRoom();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -221,8 +280,11 @@ void tst_TrafficLogWriter::fileThatCannotBeOpened()
     QSignalSpy stopped(&log, &TrafficLog::stopped);
     log.append(message(QStringLiteral("q")));
     QVERIFY(stopped.wait(5000));
-    QVERIFY2(stopped.at(0).at(0).toString().startsWith(QStringLiteral("Logging to %1 stopped: ").arg(path)),
-             qPrintable(stopped.at(0).at(0).toString()));
+    // The reason first, where the list's narrow column shows it; the file last.
+    const QString notice = stopped.at(0).at(0).toString();
+    QVERIFY2(notice.startsWith(QStringLiteral("Logging stopped: ")) &&
+                 notice.endsWith(QStringLiteral(" (%1)").arg(path)) && notice.size() > 30 + path.size(),
+             qPrintable(notice));
     // Rows handed over afterwards are dropped quietly: one notice, not one a row.
     log.append(message(QStringLiteral("h")));
     QVERIFY(!stopped.wait(200));
@@ -328,7 +390,8 @@ void tst_TrafficLogWriter::logRefusesTheProgramsOwnFiles()
     } else {
         QVERIFY(stopped.wait(5000));
         const QString notice = stopped.at(0).at(0).toString();
-        QVERIFY2(notice.startsWith(QStringLiteral("Not logging to %1: ").arg(path)) && notice.contains(refusal),
+        QVERIFY2(notice.startsWith(QStringLiteral("Not logging: it is ")) && notice.contains(refusal) &&
+                     notice.endsWith(QStringLiteral(" (%1)").arg(path)),
                  qPrintable(notice));
     }
     // Nothing was written to the program's files.
@@ -349,33 +412,7 @@ void tst_TrafficLogWriter::namedPipeIsRefusedWithoutWaiting()
     log.append(message(QStringLiteral("q")));
     QVERIFY(stopped.wait(5000));
     QCOMPARE(stopped.at(0).at(0).toString(),
-             QStringLiteral("Logging to %1 stopped: it is a named pipe, not a file").arg(path));
-}
-
-// A write that fails is reported in the system's words (here "File too
-// large": a size limit for the process stands in for a full disk).
-void tst_TrafficLogWriter::writeFailureSaysTheSystemsReason()
-{
-    const QString path = m_dir->filePath(QStringLiteral("traffic.log"));
-    rlimit before = {};
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &before), 0);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = before;
-    small.rlim_cur = 4096;
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-    {
-        TrafficLog log(path);
-        QSignalSpy stopped(&log, &TrafficLog::stopped);
-        for (int i = 0; i < 1000; ++i)
-            log.append(message(QStringLiteral("row %1").arg(i)));
-        QVERIFY(stopped.wait(5000));
-        setrlimit(RLIMIT_FSIZE, &before);
-        QCOMPARE(stopped.at(0).at(0).toString(),
-                 QStringLiteral("Logging to %1 stopped: %2").arg(path, qt_error_string(EFBIG)));
-        QVERIFY(!stopped.at(0).at(0).toString().contains(QStringLiteral("Unknown error")));
-    }
-    setrlimit(RLIMIT_FSIZE, &before);
-    std::signal(SIGXFSZ, previous);
+             QStringLiteral("Logging stopped: it is a named pipe, not a file (%1)").arg(path));
 }
 
 // Past its bound the log goes on in a new file, between two rows: every row
@@ -424,6 +461,244 @@ void tst_TrafficLogWriter::logStartsNewFilesPastItsBound()
             QCOMPARE(rows[i].mid(4).toInt(), rows[i - 1].mid(4).toInt() + 1);
     }
     QVERIFY(rows.contains(QString(3000, u'x')));
+}
+
+void tst_TrafficLogWriter::logFollowsItsName_data()
+{
+    QTest::addColumn<QString>("change"); // what happens to the log under the program
+    QTest::addColumn<QString>("older");  // where the rows before it are then, if anywhere
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("deleted (rm)") << "rm"
+                                  << ""
+                                  << "Log file deleted: started again";
+    QTest::newRow("renamed, nothing in its place (logrotate's nocreate)")
+        << "mv"
+        << "traffic.log.1"
+        << "Log file renamed: started again at its name";
+    QTest::newRow("renamed, a new file in its place (logrotate's create)")
+        << "mv, touch"
+        << "traffic.log.1"
+        << "Log file renamed: started again at its name";
+    QTest::newRow("emptied in place (logrotate's copytruncate)") << "cp, truncate"
+                                                                 << "traffic.log.1"
+                                                                 << "Log file emptied: going on from its start";
+}
+
+// A log deleted, renamed or emptied under the program is started again at
+// its name within moments, without rows coming, and says so; the rows
+// listed since are all in it, and it holds no hole where the old end was.
+void tst_TrafficLogWriter::logFollowsItsName()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, older);
+    QFETCH(QString, notice);
+    const QString path = m_dir->filePath(QStringLiteral("traffic.log"));
+    const QString moved = m_dir->filePath(QStringLiteral("traffic.log.1"));
+    {
+        TrafficLog log(path);
+        QSignalSpy noticed(&log, &TrafficLog::noticed);
+        QSignalSpy stopped(&log, &TrafficLog::stopped);
+        appendRows(log, 0, 49);
+        QTRY_COMPARE(texts(contents(path)), numberedRows(0, 49));
+        const QByteArray name = QFile::encodeName(path);
+        if (change == QLatin1String("rm")) {
+            QVERIFY(QFile::remove(path));
+        } else if (change.startsWith(QLatin1String("mv"))) {
+            QCOMPARE(::rename(name.constData(), QFile::encodeName(moved).constData()), 0);
+            if (change.endsWith(QLatin1String("touch")))
+                writeFile(path, {});
+        } else {
+            QVERIFY(QFile::copy(path, moved));
+            QCOMPARE(::truncate(name.constData(), 0), 0);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(noticed.count(), 1, 5000);
+        QCOMPARE(noticed.at(0).at(0).toString(), QStringLiteral("%1 (%2)").arg(notice, path));
+        QVERIFY2(QFile::exists(path), "started again without waiting for a row");
+        appendRows(log, 50, 99);
+        QVERIFY(!stopped.wait(200));
+        QCOMPARE(noticed.count(), 1);
+    }
+    QCOMPARE(loggedRows({path}), numberedRows(50, 99));
+    if (!older.isEmpty())
+        QCOMPARE(loggedRows({m_dir->filePath(older)}), numberedRows(0, 49));
+}
+
+// A bounded log deleted between two new files goes on at its name: the rows
+// since are all kept, and the older files stay numbered without a gap.
+void tst_TrafficLogWriter::boundedLogLosesNoRowOrFileWhenDeleted()
+{
+    const QString path = m_dir->filePath(QStringLiteral("traffic.log"));
+    TrafficLog::Options options;
+    options.maxBytes = 2000;
+    options.keepFiles = 3;
+    QStringList oldest;
+    {
+        TrafficLog log(path, options);
+        QSignalSpy noticed(&log, &TrafficLog::noticed);
+        appendRows(log, 0, 39);
+        QTRY_VERIFY(texts(contents(path)).contains(numbered(39)));
+        QVERIFY(QFile::exists(TrafficLogPath::rotated(path, 1)));
+        oldest = texts(contents(TrafficLogPath::rotated(path, 1)));
+        QVERIFY(QFile::remove(path));
+        QTRY_COMPARE_WITH_TIMEOUT(noticed.count(), 1, 5000);
+        appendRows(log, 40, 99);
+    }
+    // The file deleted held rows 31 to 39; the older file stays next to the
+    // one started again (a gap would end logFiles() there).
+    const QStringList files = logFiles(path);
+    QCOMPARE(files.size(), 3);
+    QCOMPARE(loggedRows(files), oldest + numberedRows(40, 99));
+}
+
+// A log that cannot be started again (its folder went) stops, saying why.
+void tst_TrafficLogWriter::logWhoseFolderWentStopsSayingWhy()
+{
+    const QString folder = m_dir->filePath(QStringLiteral("logs"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/traffic.log");
+    TrafficLog log(path);
+    QSignalSpy stopped(&log, &TrafficLog::stopped);
+    appendRows(log, 0, 9);
+    QTRY_COMPARE(texts(contents(path)).size(), 10);
+    QVERIFY(QDir(folder).removeRecursively());
+    QVERIFY(stopped.wait(5000));
+    QCOMPARE(stopped.at(0).at(0).toString(),
+             QStringLiteral("Logging stopped: %1 (%2)").arg(qt_error_string(ENOENT), path));
+}
+
+// A link to the preferences file put in the log's place is not followed
+// there: logging stops, for the reason a log is refused at its start.
+void tst_TrafficLogWriter::logStartedAgainStillRefusesTheProgramsOwnFiles()
+{
+    const QString prefs = m_dir->filePath(QStringLiteral("marquelle.pref"));
+    const QByteArray prefBytes = "<?xml version=\"1.0\"?>\n<xmldict/>\n";
+    writeFile(prefs, prefBytes);
+    const QString path = m_dir->filePath(QStringLiteral("traffic.log"));
+    TrafficLog::Options options;
+    options.forbidden = QStringList{prefs};
+    TrafficLog log(path, options);
+    QSignalSpy stopped(&log, &TrafficLog::stopped);
+    appendRows(log, 0, 9);
+    QTRY_COMPARE(texts(contents(path)).size(), 10);
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QFile::link(prefs, path));
+    appendRows(log, 10, 19);
+    QVERIFY(stopped.wait(5000));
+    const QString notice = stopped.at(0).at(0).toString();
+    QCOMPARE(notice,
+             QStringLiteral("Logging stopped: it is %1, which the program keeps for itself (%2)").arg(prefs, path));
+    QCOMPARE(contents(prefs), prefBytes);
+}
+
+void tst_TrafficLogWriter::logrotateAsReadmeSaysLosesNothing_data()
+{
+    QTest::addColumn<QString>("directive"); // added to README's snippet
+    QTest::addColumn<bool>("streaming");    // rows come while logrotate runs
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("README's snippet (create)") << "" << true << "Log file renamed: started again at its name";
+    QTest::newRow("with copytruncate") << "copytruncate" << false << "Log file emptied: going on from its start";
+}
+
+// README's snippet, run by Debian's logrotate while the log is being
+// written: every row is in one file or the next, once, in order, each file
+// whole. (copytruncate loses what is written between its copy and its
+// truncation, as its manual says: no rows come then.)
+void tst_TrafficLogWriter::logrotateAsReadmeSaysLosesNothing()
+{
+    QFETCH(QString, directive);
+    QFETCH(bool, streaming);
+    QFETCH(QString, notice);
+    const QString logrotate = QStandardPaths::findExecutable(QStringLiteral("logrotate"),
+                                                             {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+    if (logrotate.isEmpty())
+        QFAIL("logrotate is not installed (tools/install-deps.sh installs it)");
+    QFile readme(QStringLiteral(MARQUELLE_README));
+    QVERIFY(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    static const QRegularExpression snippet(QStringLiteral("\n    (/\\S+) \\{\n((?:        .*\n)*)    \\}\n"));
+    const QRegularExpressionMatch found = snippet.match(text);
+    QVERIFY2(found.hasMatch(), "README gives no logrotate snippet");
+    const QString path = m_dir->filePath(QStringLiteral("game.log"));
+    const QString conf = m_dir->filePath(QStringLiteral("logrotate.conf"));
+    writeFile(conf, QStringLiteral("%1 {\n%2%3}\n")
+                        .arg(path, found.captured(2), directive.isEmpty() ? QString() : directive + u'\n')
+                        .toUtf8());
+    const QStringList arguments{QStringLiteral("-s"), m_dir->filePath(QStringLiteral("state")), QStringLiteral("-f"),
+                                conf};
+    int next = 0;
+    {
+        TrafficLog log(path);
+        QSignalSpy noticed(&log, &TrafficLog::noticed);
+        for (int round = 1; round <= 2; ++round) {
+            appendRows(log, next, next + 29);
+            next += 30;
+            QTRY_VERIFY(texts(contents(path)).contains(numbered(next - 1)));
+            QProcess rotation;
+            rotation.start(logrotate, arguments);
+            QVERIFY(rotation.waitForStarted());
+            while (!rotation.waitForFinished(1)) {
+                if (streaming) {
+                    appendRows(log, next, next);
+                    ++next;
+                }
+            }
+            QVERIFY2(rotation.exitStatus() == QProcess::NormalExit && rotation.exitCode() == 0,
+                     rotation.readAllStandardError().constData());
+            QTRY_COMPARE_WITH_TIMEOUT(noticed.count(), round, 5000);
+            QCOMPARE(noticed.last().at(0).toString(), QStringLiteral("%1 (%2)").arg(notice, path));
+        }
+        appendRows(log, next, next + 29);
+        next += 30;
+    }
+    const QStringList files = logFiles(path);
+    QCOMPARE(files.size(), 3);
+    QCOMPARE(loggedRows(files), numberedRows(0, next - 1));
+}
+
+void tst_TrafficLogWriter::fullDiskCutsNoRowAndLoggingGoesOnWithRoom_data()
+{
+    QTest::addColumn<int>("room"); // the bytes the file may grow to
+    QTest::newRow("the disk fills inside a row") << 4000;
+    QTest::newRow("no room for the comment line") << 0;
+}
+
+// A full disk (a size limit for the process stands in for it) pauses the
+// log between two whole rows, saying why in the system's words, the reason
+// first; the rows listed meanwhile wait, and all of them are written once
+// there is room again.
+void tst_TrafficLogWriter::fullDiskCutsNoRowAndLoggingGoesOnWithRoom()
+{
+    QFETCH(int, room);
+    const QString path = m_dir->filePath(QStringLiteral("traffic.log"));
+    auto full = std::make_unique<FileSizeLimit>(rlim_t(room));
+    QVERIFY(full->isSet());
+    {
+        TrafficLog log(path);
+        QSignalSpy noticed(&log, &TrafficLog::noticed);
+        QSignalSpy stopped(&log, &TrafficLog::stopped);
+        appendRows(log, 0, 199);
+        QTRY_COMPARE_WITH_TIMEOUT(noticed.count(), 1, 5000);
+        QCOMPARE(
+            noticed.at(0).at(0).toString(),
+            QStringLiteral("Logging paused: %1; it goes on when there is room (%2)").arg(qt_error_string(EFBIG), path));
+        const QByteArray held = contents(path);
+        QVERIFY2(held.size() <= room, qPrintable(QString::number(held.size())));
+        if (room > 0) {
+            QVERIFY2(held.startsWith(TrafficLogWriter::kHeader) && held.endsWith('\n'), held.right(80).constData());
+            QStringList problems;
+            const QStringList rows = texts(held, &problems);
+            QCOMPARE(problems, QStringList());
+            QVERIFY(!rows.isEmpty() && rows.size() < 200);
+            QCOMPARE(rows, numberedRows(0, int(rows.size()) - 1));
+        }
+        appendRows(log, 200, 249);
+        QVERIFY(!noticed.wait(300));
+        full.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(noticed.count(), 2, 5000);
+        QCOMPARE(noticed.at(1).at(0).toString(), QStringLiteral("Logging goes on: there is room again (%1)").arg(path));
+        QCOMPARE(stopped.count(), 0);
+    }
+    QCOMPARE(loggedRows({path}), numberedRows(0, 249));
 }
 
 QTEST_GUILESS_MAIN(tst_TrafficLogWriter)

@@ -4,6 +4,7 @@
 #include "link/LinkProtocol.h"
 #include "tools/peer/PeerChannel.h"
 #include "tools/peer/PeerText.h"
+#include "traffic/TrafficLogPath.h"
 #include "traffic/TrafficLogReader.h"
 
 #include <QFile>
@@ -38,9 +39,11 @@ class PeerReplay::Cursor
 {
 public:
     using Bad = std::function<void(int file, qint64 line, const QString &problem, bool cut)>;
+    // A file's first row older than the last row of the files before it.
+    using Backwards = std::function<void(int file, qint64 line, int previousFile, qint64 previousLine)>;
 
-    Cursor(const QStringList &paths, std::function<bool(const Row &)> wanted, Bad bad)
-        : m_paths(paths), m_wanted(std::move(wanted)), m_bad(std::move(bad))
+    Cursor(const QStringList &paths, std::function<bool(const Row &)> wanted, Bad bad, Backwards backwards)
+        : m_paths(paths), m_wanted(std::move(wanted)), m_bad(std::move(bad)), m_backwards(std::move(backwards))
     {
     }
 
@@ -52,6 +55,7 @@ public:
             const TrafficLogReader::Status status = m_reader->next(&row);
             if (status == TrafficLogReader::Status::Row) {
                 ++m_rows;
+                follows(row);
                 if (m_wanted(row))
                     m_ahead.push_back({std::move(row), m_fileIndex, m_reader->lineNumber()});
             } else if (status == TrafficLogReader::Status::Bad || status == TrafficLogReader::Status::Truncated) {
@@ -77,6 +81,17 @@ public:
     qint64 rows() const { return m_rows; }
 
 private:
+    // Every row read, wanted or not, against the last one of the files before.
+    void follows(const Row &row)
+    {
+        const qint64 line = m_reader->lineNumber();
+        if (m_lastFile >= 0 && m_lastFile != m_fileIndex && row.time < m_lastTime)
+            m_backwards(m_fileIndex, line, m_lastFile, m_lastLine);
+        m_lastTime = row.time;
+        m_lastFile = m_fileIndex;
+        m_lastLine = line;
+    }
+
     // A reader on the file being read, the next file once one ends; false after the last.
     bool openNext()
     {
@@ -98,11 +113,15 @@ private:
     QStringList m_paths;
     std::function<bool(const Row &)> m_wanted;
     Bad m_bad;
+    Backwards m_backwards;
     QFile m_file;
     int m_fileIndex = -1;
     std::unique_ptr<TrafficLogReader> m_reader;
     std::deque<Entry> m_ahead;
     qint64 m_rows = 0;
+    qint64 m_lastTime = 0;
+    int m_lastFile = -1;
+    qint64 m_lastLine = 0;
 };
 
 PeerReplay::PeerReplay(PeerChannel &channel, QIODevice &out, QObject *parent)
@@ -138,7 +157,10 @@ bool PeerReplay::load(const QStringList &paths, QString *error)
             return false;
         }
     }
-    m_paths = paths;
+    // The files of a rotated log, oldest first, whatever order the shell gave.
+    m_paths = TrafficLogPath::writtenOrder(paths);
+    if (m_paths != paths)
+        emit notice(QStringLiteral("the files are played in the order they were written: %1").arg(m_paths.join(u' ')));
     return true;
 }
 
@@ -154,6 +176,18 @@ void PeerReplay::badLine(int file, qint64 line, const QString &problem, bool cut
                     .arg(m_paths.value(file), problem, cut ? QStringLiteral("left out") : QStringLiteral("skipped")));
 }
 
+void PeerReplay::timeBackwards(int file, qint64 line, int previousFile, qint64 previousLine)
+{
+    if (!m_backwardsTold.insert(file).second)
+        return;
+    emit notice(QStringLiteral("%1 line %2: the time runs backwards from %3 line %4; are the files in the order they "
+                               "were written?")
+                    .arg(m_paths.value(file))
+                    .arg(line)
+                    .arg(m_paths.value(previousFile))
+                    .arg(previousLine));
+}
+
 void PeerReplay::start()
 {
     m_started = true;
@@ -161,11 +195,14 @@ void PeerReplay::start()
     const auto bad = [this](int file, qint64 line, const QString &problem, bool cut) {
         badLine(file, line, problem, cut);
     };
+    const auto backwards = [this](int file, qint64 line, int previousFile, qint64 previousLine) {
+        timeBackwards(file, line, previousFile, previousLine);
+    };
     if (m_side == Side::Controller) {
-        m_toSend = std::make_unique<Cursor>(m_paths, fromController, bad);
+        m_toSend = std::make_unique<Cursor>(m_paths, fromController, bad, backwards);
     } else {
-        m_toSend = std::make_unique<Cursor>(m_paths, fromUser, bad);
-        m_expected = std::make_unique<Cursor>(m_paths, fromController, bad);
+        m_toSend = std::make_unique<Cursor>(m_paths, fromUser, bad, backwards);
+        m_expected = std::make_unique<Cursor>(m_paths, fromController, bad, backwards);
         // The panel probes when its link comes up, and on a serial line again
         // until a controller has identified itself.
         probe();
@@ -287,6 +324,11 @@ void PeerReplay::quietEnough()
         finish(Failed);
         return;
     }
+    summarize();
+}
+
+void PeerReplay::summarize()
+{
     print(m_differences == 0
               ? QStringLiteral("the controller sent the %1 messages of the log").arg(m_compared)
               : QStringLiteral("the controller's messages differ from the log's: %1 %2")
@@ -364,7 +406,9 @@ void PeerReplay::difference(const Entry *expected, const QByteArray *received)
         return;
     ++m_differences;
     const auto row = [this](const Entry &entry) { return where(entry) + QStringLiteral("  ") + shown(entry.row.bytes); };
-    QStringList lines{QStringLiteral("difference at the controller's message %1:").arg(m_compared)};
+    // A message that never came is the one after the last that did.
+    const qint64 message = received ? m_compared : m_compared + 1;
+    QStringList lines{QStringLiteral("difference at the controller's message %1:").arg(message)};
     for (const Entry &entry : m_matched)
         lines << QStringLiteral("  ") + row(entry);
     lines << (expected ? QStringLiteral("- ") + row(*expected) : QStringLiteral("- (the log has no more)"));
@@ -395,7 +439,7 @@ void PeerReplay::controllerSilent()
     if (std::optional<Entry> expected = m_expected->take()) {
         difference(&*expected, nullptr);
         if (!m_finished)
-            finish(Differences);
+            summarize();
     }
 }
 

@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 
 class PeerChannel;
 class QIODevice;
@@ -22,8 +23,9 @@ class QIODevice;
 // channel, keeping the recorded gaps divided by the speed (0: as fast as the
 // link takes them). The log is read as it is played, never held whole; a log
 // that went on in further files (FILE.2, FILE.1, FILE) is played from all of
-// them, in the order given. A malformed line is named on standard error and
-// passed over.
+// them, oldest first whatever the order given. A malformed line, and a file
+// whose times run backwards from the one before, are named on standard error;
+// a malformed line is passed over.
 //
 // Side controller: sends what the panel received from its controller, so that
 // the session can be played to the panel without the controller. It prints
@@ -99,11 +101,15 @@ private:
     void controllerSilent();
     void checkComplete();
     void quietEnough();
+    // The closing line: the messages compared, or the count of differences.
+    void summarize();
     void probe();
     void linkFailed(const QString &reason);
     void finish(int exitCode);
     // A malformed or cut line, told once whichever cursor meets it first.
     void badLine(int file, qint64 line, const QString &problem, bool cut);
+    // A file whose first row is older than the last row before it, told once a file.
+    void timeBackwards(int file, qint64 line, int previousFile, qint64 previousLine);
     QString where(const Entry &entry) const;
     QString shown(const QByteArray &message) const;
     void print(const QString &line);
@@ -122,6 +128,7 @@ private:
     std::unique_ptr<Cursor> m_expected;
     // The last line of each file told about.
     std::map<int, qint64> m_badTold;
+    std::set<int> m_backwardsTold;
     qint64 m_badLines = 0;
     QElapsedTimer m_clock;
     qint64 m_firstTime = 0;

@@ -55,9 +55,12 @@ Replay (--replay FILE [FILE...]) plays one side of a session that the panel
 saved or logged (marquelle --log FILE; the format is described in
 docs/traffic-log.md) instead of steps, keeping the recorded gaps between
 messages divided by --speed (0: as fast as the link takes them). A log that
-went on in new files is played from all the files given, in their order:
-  --replay game.log.2 game.log.1 game.log
-A malformed line is named on standard error and skipped.
+went on in new files is played from all the files given, oldest first
+(game.log.2, game.log.1, game.log) in whatever order they are named, so that
+  --replay game.log*
+plays them in order; standard error says when that is not the order given, and
+names a file whose times run backwards from the file before it. A malformed
+line is named on standard error and skipped.
   --side controller  (the default) sends what the panel received from its
                      controller, so that the session plays to the panel
                      without the controller. What the panel sends is printed,
@@ -129,7 +132,7 @@ struct PeerOptions
     const QCommandLineOption replay{
         QStringLiteral("replay"),
         QStringLiteral("Play one side of a saved or logged session instead of steps; the arguments that follow are "
-                       "more files of the same log, in order."),
+                       "more files of the same log, played oldest first."),
         QStringLiteral("file")};
     const QCommandLineOption speed{
         QStringLiteral("speed"),
