@@ -14,4 +14,7 @@ struct StartOptions
     std::optional<qint64> trafficMaxRows;
     // --log-max-bytes N: the log starts a new file past N bytes (0: no bound).
     std::optional<qint64> logMaxBytes;
+    // A run without a window (auto-play for a controller's CI) reads the
+    // preferences but leaves the file as it was.
+    bool writePreferences = true;
 };
