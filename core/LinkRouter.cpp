@@ -58,17 +58,22 @@ QString LinkRouter::notSentReason() const
 void LinkRouter::send(const QString &command, TrafficRow::Origin origin)
 {
     // Probes go out on their own, whoever asks for them.
-    if (Proto::sameText(command, Proto::kProbe))
+    const bool probe = Proto::sameText(command, Proto::kProbe);
+    if (probe)
         origin = TrafficRow::Origin::Auto;
     if (m_link.serialDeviceInitialized && m_serial->isOpen()) {
         m_traffic.sent(command, TrafficRow::Link::Serial, origin);
         m_serial->write(command);
+        if (probe)
+            m_sinceProbe.start();
         return;
     }
     clsQMXlocalControl *local = m_link.QMXlocalControl.get();
     if (!m_link.serialDeviceInitialized && local && local->isActive) {
         m_traffic.sent(command, TrafficRow::Link::Local, origin);
         local->commandsToSend.append(command);
+        if (probe)
+            m_sinceProbe.start();
         return;
     }
     m_traffic.notice(QStringLiteral("\"%1\" not sent: %2").arg(LinkStatus::shown(command), notSentReason()));

@@ -7,6 +7,7 @@
 #include "link/Pelvoran.h"
 #include "traffic/TrafficRow.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
@@ -49,6 +50,8 @@ public:
     void send(const QString &command, TrafficRow::Origin origin);
     // Whether send would take a command now; when not, why.
     bool takesCommands(QString *whyNot = nullptr) const;
+    // Milliseconds since a probe last went out on a link, -1 if none has.
+    qint64 msSinceProbe() const { return m_sinceProbe.isValid() ? m_sinceProbe.elapsed() : -1; }
     // What waits for the local link goes out now rather than at its next
     // turn: a player that answers the controller at once costs a ball one
     // exchange, not a turn of 50 ms.
@@ -90,4 +93,5 @@ private:
     TrafficRecorder &m_traffic;
     Pelvoran m_link;
     clsSerialUSB *m_serial = nullptr;
+    QElapsedTimer m_sinceProbe;
 };

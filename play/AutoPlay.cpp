@@ -259,6 +259,19 @@ void AutoPlay::opening()
         return;
     }
     m_stage = Stage::Probing;
+    // A controller known already is played at once.
+    if (m_core.session().peerKnown()) {
+        onToken();
+        return;
+    }
+    // The link probes by itself as it comes up: its probe's answer is
+    // awaited rather than a second probe sent, so that the play's log holds
+    // the handshake a replay of it makes.
+    const qint64 sinceProbe = m_core.router().msSinceProbe();
+    if (sinceProbe >= 0 && sinceProbe < m_scenario->rules.probe.withinMs) {
+        waitFor(Wait::Probe, QStringLiteral("after the panel's probe"), now() - real(sinceProbe));
+        return;
+    }
     sendProbe();
     waitFor(Wait::Probe, QStringLiteral("after the panel's probe"));
 }
@@ -498,9 +511,9 @@ void AutoPlay::decideNext()
     }
 }
 
-void AutoPlay::waitFor(Wait wait, const QString &what)
+void AutoPlay::waitFor(Wait wait, const QString &what, std::optional<Time> since)
 {
-    const Time from = now();
+    const Time from = since.value_or(now());
     m_referee->startWait(wait, from, what);
     const quint64 serial = ++m_waitSerial;
     // The probe's wait is the play's opening: no answer in its time, no play.

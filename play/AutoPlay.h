@@ -106,7 +106,7 @@ private:
     void decideNext();
     void onReset();
     void endGame();
-    void waitFor(PlayReferee::Wait wait, const QString &what);
+    void waitFor(PlayReferee::Wait wait, const QString &what, std::optional<Time> since = std::nullopt);
     void giveUp(quint64 waitSerial);
     void lostBallGiveUp(qint64 game);
     enum class Tilt { Player, Fault, GiveUp };

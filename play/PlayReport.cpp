@@ -186,13 +186,15 @@ QString summaryText(const PlayReport &r)
 
 QString rulesText(const PlayReport &r)
 {
-    QString text = QStringLiteral("\nRule                      On   Count  Answers   Median      99%\n");
+    QString text = u'\n' + QStringLiteral("Rule").leftJustified(26) + QStringLiteral("On ") +
+                   QStringLiteral("Count").rightJustified(8) + QStringLiteral("Answers").rightJustified(9) +
+                   QStringLiteral("Median").rightJustified(10) + QStringLiteral("99%").rightJustified(10) + u'\n';
     for (const PlayReport::Rule &rule : r.rules) {
         text += rule.id.leftJustified(25) + u' ' + (rule.on ? QStringLiteral("on ") : QStringLiteral("off")) +
                 QString::number(rule.count).rightJustified(8);
         if (rule.timed && rule.answers > 0)
-            text += QString::number(rule.answers).rightJustified(9) + ms(rule.medianMs).rightJustified(9) +
-                    ms(rule.p99Ms).rightJustified(9);
+            text += QString::number(rule.answers).rightJustified(9) + ms(rule.medianMs).rightJustified(10) +
+                    ms(rule.p99Ms).rightJustified(10);
         text += u'\n';
     }
     for (const PlayReport::Rule &rule : r.rules) {
