@@ -235,7 +235,7 @@ void PlayReferee::messageReceived(const QString &message, Time now, const Phase 
         // The controller is alive: the verdict on the wait is its rule's.
         if (m_wait.probing && Proto::isIdentityToken(message)) {
             m_wait.probing = false;
-            ruleVerdict(now);
+            ruleVerdict();
         }
     }
     for (std::size_t i = 0; i < m_expectations.size(); ++i) {
@@ -316,18 +316,21 @@ void PlayReferee::waitTimeUp(Time now)
         m_probe();
         return;
     }
-    ruleVerdict(now);
+    ruleVerdict();
 }
 
-void PlayReferee::ruleVerdict(Time now)
+void PlayReferee::ruleVerdict()
 {
     if (m_wait.verdict)
         return;
     m_wait.verdict = true;
-    violate(ruleOfWait(m_wait.kind), QStringLiteral("%1 within %2 ms %3")
+    // Past its time: the limit is what was broken, whenever the verdict comes.
+    const bool probed = m_wait.kind != Wait::Probe && m_rules.silence.on;
+    violate(ruleOfWait(m_wait.kind), QStringLiteral("%1 within %2 ms %3%4")
                                          .arg(answerOfWait(m_wait.kind))
-                                         .arg(millis(now - m_wait.since))
-                                         .arg(m_wait.what));
+                                         .arg(limitOfWait(m_wait.kind))
+                                         .arg(m_wait.what)
+                                         .arg(probed ? QStringLiteral(" (the controller answers probes)") : QString()));
 }
 
 void PlayReferee::checkBalls(Time now, bool all)

@@ -117,7 +117,7 @@ private:
     qint64 limitOfWait(Wait wait) const;
     QString answerOfWait(Wait wait) const;
     void waitTimeUp(Time now);
-    void ruleVerdict(Time now);
+    void ruleVerdict();
     void checkBalls(Time now, bool all);
     void expectationsDue(Time now);
     static bool matchesSent(const QString &pattern, const QString &command);
