@@ -103,6 +103,8 @@ bool AutoPlay::start(const PlayScenario &scenario, const Options &options)
     m_lifts = 0;
     m_tilted = false;
     m_held = 0;
+    m_giveUpAt = PlaySchedule::kNever;
+    m_lateAt = PlaySchedule::kNever;
     m_deferred.clear();
     m_start = now();
     m_lastProgress = m_start;
@@ -219,6 +221,8 @@ void AutoPlay::advance()
         return;
     m_schedule.runDue([this] { return now(); });
     if (m_playing)
+        waitDeadlines();
+    if (m_playing)
         m_referee->tick(now());
     if (!m_playing)
         return;
@@ -232,7 +236,7 @@ void AutoPlay::advance()
 
 void AutoPlay::arm()
 {
-    const Time next = std::min(m_schedule.next(), m_referee->nextDeadline());
+    const Time next = std::min({m_schedule.next(), m_referee->nextDeadline(), m_giveUpAt, m_lateAt});
     if (next == PlaySchedule::kNever)
         m_clock->cancel();
     else
@@ -515,24 +519,35 @@ void AutoPlay::waitFor(Wait wait, const QString &what, std::optional<Time> since
 {
     const Time from = since.value_or(now());
     m_referee->startWait(wait, from, what);
-    const quint64 serial = ++m_waitSerial;
+    // One wait at a time: its deadlines are kept here, not as steps, so that
+    // a fast play does not pile up steps for waits long answered.
     // The probe's wait is the play's opening: no answer in its time, no play.
     const qint64 giveUpMs = wait == Wait::Probe ? m_scenario->rules.probe.withinMs : m_scenario->giveUpMs;
-    m_schedule.at(from + real(giveUpMs), [this, serial] { giveUp(serial); });
-    if (wait != Wait::Lift)
-        return;
+    m_giveUpAt = from + real(giveUpMs);
+    m_lateAt = PlaySchedule::kNever;
     // Drawn now, so that the draws do not depend on how late the lift comes.
-    if (m_player->chance(m_scenario->player.liftButtonWhenLate))
-        m_schedule.at(from + real(m_scenario->player.lateAfterMs), [this, serial] {
-            if (serial == m_waitSerial && m_referee->waiting() == Wait::Lift)
-                control(QStringLiteral("."));
-        });
+    if (wait == Wait::Lift && m_player->chance(m_scenario->player.liftButtonWhenLate))
+        m_lateAt = from + real(m_scenario->player.lateAfterMs);
 }
 
-void AutoPlay::giveUp(quint64 waitSerial)
+void AutoPlay::waitDeadlines()
+{
+    const Time at = now();
+    if (at >= m_lateAt) {
+        m_lateAt = PlaySchedule::kNever;
+        if (m_referee->waiting() == Wait::Lift)
+            control(QStringLiteral("."));
+    }
+    if (m_playing && at >= m_giveUpAt) {
+        m_giveUpAt = PlaySchedule::kNever;
+        giveUp();
+    }
+}
+
+void AutoPlay::giveUp()
 {
     const Wait wait = m_referee->waiting();
-    if (waitSerial != m_waitSerial || wait == Wait::None)
+    if (wait == Wait::None)
         return;
     m_referee->abandon(now());
     if (!m_playing)
@@ -602,7 +617,8 @@ void AutoPlay::endGame()
 {
     ++m_report.games;
     ++m_generation;
-    ++m_waitSerial;
+    m_giveUpAt = PlaySchedule::kNever;
+    m_lateAt = PlaySchedule::kNever;
     m_tilted = false;
     // The reset takes back a raised ball and forgets a lost one; a rolling
     // ball still settles.

@@ -107,7 +107,8 @@ private:
     void onReset();
     void endGame();
     void waitFor(PlayReferee::Wait wait, const QString &what, std::optional<Time> since = std::nullopt);
-    void giveUp(quint64 waitSerial);
+    void waitDeadlines();
+    void giveUp();
     void lostBallGiveUp(qint64 game);
     enum class Tilt { Player, Fault, GiveUp };
     void tilt(Tilt by);
@@ -161,7 +162,10 @@ private:
     bool m_startWhenClear = false;
     // Bumped when a game starts or ends: steps of the moment before see it and do nothing.
     int m_generation = 0;
-    quint64 m_waitSerial = 0;
+    // The wait's own deadlines: it is given up, or the player presses the
+    // lift-ball button while a lift is late.
+    Time m_giveUpAt = PlaySchedule::kNever;
+    Time m_lateAt = PlaySchedule::kNever;
     // Buttons the player holds down: let go when the play ends.
     int m_held = 0;
     bool m_acting = false;

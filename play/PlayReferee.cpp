@@ -203,12 +203,21 @@ void PlayReferee::abandon(Time now)
 
 void PlayReferee::commandSent(const QString &command, Time now)
 {
-    for (Expectation &e : m_expectations) {
+    for (std::size_t i = 0; i < m_expectations.size(); ++i) {
+        Expectation &e = m_expectations[i];
         if (e.spec.kind != PlayScenario::Expectation::Kind::After || !matchesSent(e.spec.after, command))
             continue;
-        // Beyond the bound the oldest check is given up rather than kept for ever.
-        if (e.pending.size() >= kMaxPending)
+        // At the bound the oldest is judged now, before its time is over: a
+        // controller that answers none of them is found all the same.
+        if (e.pending.size() >= kMaxPending) {
+            const Time since = e.pending.front();
             e.pending.pop_front();
+            violate(FirstExpectation + int(i), QStringLiteral("no %1 within %2 ms after %3, while %4 more waited")
+                                                   .arg(e.spec.expect)
+                                                   .arg(millis(now - since))
+                                                   .arg(e.spec.after)
+                                                   .arg(kMaxPending));
+        }
         e.pending.push_back(now);
     }
 }
@@ -223,6 +232,9 @@ void PlayReferee::messageReceived(const QString &message, Time now, const Phase 
                 addTime(BallsByte, now - check.since);
             }
         }
+        // Passed checks keep nothing to judge.
+        while (!m_balls.empty() && m_balls.front().passed)
+            m_balls.pop_front();
     } else if (Proto::sameText(message, Proto::kReset)) {
         // The checks end with the game: the reset shows 0 from now on.
         checkBalls(now, true);
@@ -259,14 +271,23 @@ void PlayReferee::ballSettled(QChar expected, Time now, const QString &what)
 {
     if (!m_rules.ballsByte.on)
         return;
-    if (m_balls.size() >= kMaxPending)
-        m_balls.pop_front();
     // A count that stays as it was (a ball through the return, counted in
     // the holes) needs no new byte.
-    const bool shown = m_shown == expected;
-    m_balls.push_back({expected, now, now + milliseconds(m_rules.ballsByte.windowMs), what, shown});
-    if (shown)
+    if (m_shown == expected) {
         addTime(BallsByte, Time(0));
+        return;
+    }
+    // At the bound the oldest is judged now, its window cut short.
+    if (m_balls.size() >= kMaxPending) {
+        const BallsCheck oldest = m_balls.front();
+        m_balls.pop_front();
+        if (!oldest.passed)
+            violate(BallsByte, QStringLiteral("no balls byte showing %1 %2 while %3 more balls settled")
+                                   .arg(oldest.expected)
+                                   .arg(oldest.what)
+                                   .arg(kMaxPending));
+    }
+    m_balls.push_back({expected, now, now + milliseconds(m_rules.ballsByte.windowMs), what, false});
 }
 
 PlayReferee::Time PlayReferee::nextDeadline() const

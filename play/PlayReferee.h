@@ -30,7 +30,8 @@ class PlayReferee
 public:
     using Time = std::chrono::nanoseconds;
     static constexpr Time kNever = Time::max();
-    // Checks waiting for their answer at one time, at most.
+    // Checks waiting for their answer at one time, at most; beyond it the
+    // oldest is judged at once.
     static constexpr std::size_t kMaxPending = 1024;
 
     // The built-in rules in PlayScenario::ruleIds()' order; expectations follow.

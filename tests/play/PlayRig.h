@@ -48,6 +48,8 @@ public:
     {
         if (!SerialFakeDevice::write(bytes))
             return false;
+        // Not kept: a play of a million balls would keep every byte.
+        written.clear();
         QMetaObject::invokeMethod(
             this,
             [this, bytes] {
@@ -62,13 +64,22 @@ private:
     PeerSerialCutter m_cutter;
 };
 
+// Takes what it is given and keeps nothing.
+class NullDevice : public QIODevice
+{
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *, qint64 size) override { return size; }
+};
+
 // A panel on a serial port whose far end is marquelle-peer's reference
 // controller, in one process: a whole play runs in milliseconds, with the
 // real session, router, serial receiver and traffic list.
 class PlayRig
 {
 public:
-    explicit PlayRig(const PeerReference::Options &options = {})
+    // keepSaid false: what the controller prints is not kept (a long play).
+    explicit PlayRig(const PeerReference::Options &options = {}, bool keepSaid = true)
     {
         auto port = std::make_unique<RigPort>();
         m_port = port.get();
@@ -82,7 +93,9 @@ public:
         m_port->channel = &m_channel;
         m_channel.port = m_port;
         m_out.open(QIODevice::WriteOnly);
-        reference = std::make_unique<PeerReference>(m_channel, m_out, options);
+        m_null.open(QIODevice::WriteOnly);
+        reference = std::make_unique<PeerReference>(m_channel, keepSaid ? static_cast<QIODevice &>(m_out) : m_null,
+                                                    options);
     }
     ~PlayRig()
     {
@@ -114,4 +127,5 @@ private:
     RigPort *m_port = nullptr;
     RigChannel m_channel;
     QBuffer m_out;
+    NullDevice m_null;
 };
