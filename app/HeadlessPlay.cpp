@@ -160,14 +160,15 @@ void HeadlessPlay::violation(const QString &rule, const QString &text)
 void HeadlessPlay::finished(const PlayReport &report)
 {
     m_exitCode = report.exitCode();
-    std::fputs(qPrintable(report.toText()), stdout);
-    std::fflush(stdout);
-    say(QStringLiteral("%1: %2").arg(PlayReport::outcomeName(report.outcome), report.why));
+    // The file first: standard output may be a pipe already closed.
     QString error;
     if (!m_request.report.isEmpty() && !report.save(m_request.report, &error)) {
         say(QStringLiteral("the report was not written: %1").arg(error));
         m_exitCode = 2;
     }
+    std::fputs(qPrintable(report.toText()), stdout);
+    std::fflush(stdout);
+    say(QStringLiteral("%1: %2").arg(PlayReport::outcomeName(report.outcome), report.why));
     // The closing as the window's: the disconnect notice, the log's last rows, the port.
     m_core->close();
     QCoreApplication::exit(m_exitCode);

@@ -94,8 +94,13 @@ bool AutoPlay::start(const PlayScenario &scenario, const Options &options)
     m_report.started = QDateTime::currentDateTimeUtc();
     m_report.weights = scenario.playfield.holeWeights;
     m_report.outOdds = scenario.playfield.outOdds;
-    for (int rule = 0; rule < m_referee->ruleCount(); ++rule)
-        m_report.rules.append({m_referee->ruleId(rule), m_referee->ruleChecks(rule), m_referee->ruleOn(rule)});
+    for (int rule = 0; rule < m_referee->ruleCount(); ++rule) {
+        PlayReport::Rule r;
+        r.id = m_referee->ruleId(rule);
+        r.checks = m_referee->ruleChecks(rule);
+        r.on = m_referee->ruleOn(rule);
+        m_report.rules.append(r);
+    }
 
     m_playing = true;
     m_stage = Stage::Opening;

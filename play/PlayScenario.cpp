@@ -492,11 +492,15 @@ std::optional<PlayScenario> PlayScenario::load(const QString &path, QString *err
             *error = QStringLiteral("%1: %2").arg(path, why);
         return std::nullopt;
     };
-    if (QFileInfo(path).isDir())
+    // A pipe or a device would hold the caller up as it is opened or read.
+    const QFileInfo info(path);
+    if (info.isDir())
         return refuse(QStringLiteral("is a folder"));
+    if (info.exists() && !info.isFile())
+        return refuse(QStringLiteral("is not a regular file"));
     if (!file.open(QIODevice::ReadOnly))
         return refuse(file.errorString());
-    // A pipe or a growing file has no size worth trusting: read one byte past the bound.
+    // A file that grows meanwhile has no size worth trusting: one byte past the bound is read.
     const QByteArray bytes = file.read(kMaxFileBytes + 1);
     if (bytes.size() > kMaxFileBytes)
         return refuse(QStringLiteral("larger than %1 bytes: not a scenario").arg(kMaxFileBytes));

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 // The scenario file: every field has a default, and a file that is not a
 // scenario is refused before anything is sent, with the field named.
 class tst_PlayScenario : public QObject
@@ -206,6 +208,11 @@ void tst_PlayScenario::aFileIsBoundedBeforeItIsRead()
     QVERIFY2(error.contains(QStringLiteral("larger than 1048576 bytes")), qPrintable(error));
     QVERIFY(!PlayScenario::load(folder.path(), &error));
     QVERIFY2(error.endsWith(QStringLiteral("is a folder")), qPrintable(error));
+    // A named pipe would hold the reader up until someone writes to it.
+    const QString pipe = folder.filePath(QStringLiteral("pipe.json"));
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QVERIFY(!PlayScenario::load(pipe, &error));
+    QVERIFY2(error.endsWith(QStringLiteral("is not a regular file")), qPrintable(error));
     QVERIFY(!PlayScenario::load(folder.filePath(QStringLiteral("missing.json")), &error));
     QVERIFY2(error.startsWith(folder.filePath(QStringLiteral("missing.json"))), qPrintable(error));
 }
