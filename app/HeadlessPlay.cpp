@@ -60,6 +60,18 @@ HeadlessPlay::HeadlessPlay(const AutoPlayRequest &request, const StartOptions &o
     m_core = std::make_unique<PanelCore>(std::make_unique<SerialQtDevice>(), std::move(devices));
     StartOptions start = options;
     start.writePreferences = false;
+    // The port named and its settings win over the saved ones, also when the
+    // watchdog builds the port list again (an adapter plugged in meanwhile).
+    if (!request.serialPort.isEmpty()) {
+        const SerialSettings &wanted = request.serialSettings;
+        start.serialPort = request.serialPort;
+        start.baudRow = wanted.rateCode;
+        start.parityRow = rowOf(SerialSettings::parityTexts(),
+                                [&wanted](const QString &text) { return SerialSettings::getParity(text) == wanted.parity; });
+        start.stopBitsRow = rowOf(SerialSettings::stopBitsTexts(), [&wanted](const QString &text) {
+            return SerialSettings::getStopBits(text) == wanted.stopBits;
+        });
+    }
     m_core->setStartOptions(start);
     m_play = std::make_unique<AutoPlay>(*m_core);
     connect(m_play.get(), &AutoPlay::started, this, &HeadlessPlay::started);
@@ -80,6 +92,9 @@ bool HeadlessPlay::begin()
     m_core->open();
     if (!m_request.serialPort.isEmpty())
         return openSerial();
+    // The local link chosen: no serial port, not even the one the
+    // preferences keep, is opened behind it.
+    m_core->ports().timWatchdog().stop();
     // As a window's first showing does: the local link starts, with its probe.
     m_core->windowShown();
     return true;
@@ -87,22 +102,13 @@ bool HeadlessPlay::begin()
 
 bool HeadlessPlay::openSerial()
 {
-    SerialPortController &ports = m_core->ports();
-    // The list now rather than at the watchdog's first tick, three seconds on.
-    ports.timWatchdog_Action();
-    const int row = int(ports.rows().indexOf(m_request.serialPort));
-    if (row < 0) {
+    // The list now rather than at the watchdog's first tick, three seconds
+    // on: the port named is chosen in it, with its settings.
+    m_core->ports().timWatchdog_Action();
+    if (!m_core->ports().rows().contains(m_request.serialPort)) {
         say(QStringLiteral("no serial port %1").arg(m_request.serialPort));
         return false;
     }
-    const SerialSettings &wanted = m_request.serialSettings;
-    ports.setSettingsRows(
-        wanted.rateCode,
-        rowOf(SerialSettings::parityTexts(),
-              [&wanted](const QString &text) { return SerialSettings::getParity(text) == wanted.parity; }),
-        rowOf(SerialSettings::stopBitsTexts(),
-              [&wanted](const QString &text) { return SerialSettings::getStopBits(text) == wanted.stopBits; }));
-    ports.pumPoort_SelectionChanged(row);
     if (!m_core->router().link().serialDeviceInitialized) {
         const QString reason = m_core->router().serialUSB().openFailure().reason;
         say(QStringLiteral("the serial port %1 did not open: %2")
