@@ -4,6 +4,7 @@
 #include "app/AppIcon.h"
 #include "app/CommandLine.h"
 #include "app/FontWarmUp.h"
+#include "app/HeadlessPlay.h"
 #include "app/PanelStyle.h"
 #include "app/TerminationSignals.h"
 #include "panel/winMain.h"
@@ -36,7 +37,7 @@ int answerCommandLine(CommandLine &commandLine, char *program)
     const QByteArray text = commandLine.answer().toLocal8Bit();
     const bool failed = commandLine.outcome() == CommandLine::Outcome::Error;
     std::fputs(text.constData(), failed ? stderr : stdout);
-    return failed ? 1 : 0;
+    return failed ? commandLine.errorExitCode() : 0;
 }
 
 // Gives the windows the icon theme's icon once the window it watches has painted.
@@ -110,6 +111,9 @@ int App::run(int &argc, char **argv, const std::function<void(winMain &)> &opene
     CommandLine commandLine(CommandLine::arguments(argc, argv));
     if (commandLine.outcome() != CommandLine::Outcome::Run)
         return answerCommandLine(commandLine, argv[0]);
+    // Auto-play for a controller's CI: no window, no display.
+    if (commandLine.autoPlay())
+        return HeadlessPlay::run(argc, argv, *commandLine.autoPlay(), commandLine.options());
     prepareProcess();
     FontWarmUp fonts;
     App app(argc, argv);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "app/AutoPlayRequest.h"
 #include "core/StartOptions.h"
 
 #include <QCommandLineParser>
@@ -26,6 +27,11 @@ public:
     Outcome outcome() const { return m_outcome; }
     // What the options ask of this run (Run).
     const StartOptions &options() const { return m_options; }
+    // --auto-play and its options: the panel plays without a window (Run).
+    const std::optional<AutoPlayRequest> &autoPlay() const { return m_autoPlay; }
+    // A mistake ends the program with 1, or with 2 when the command line
+    // asked for auto-play, whose 1 means "violations found".
+    int errorExitCode() const { return m_autoPlayNamed ? 2 : 1; }
     // For standard output (Help, Version) or standard error (Error).
     QString answer() const;
 
@@ -41,6 +47,9 @@ private:
     void addQtOptions();
     // A whole number of 0 or more given with the option; false with m_error set.
     bool readWholeNumber(const QString &name, const QString &what, std::optional<qint64> &value);
+    void addAutoPlayOptions();
+    bool readAutoPlay();
+    bool readSerial(AutoPlayRequest &request);
 
     QCommandLineParser m_parser;
     QString m_program;
@@ -48,4 +57,6 @@ private:
     Outcome m_outcome = Outcome::Run;
     QString m_error;
     StartOptions m_options;
+    std::optional<AutoPlayRequest> m_autoPlay;
+    bool m_autoPlayNamed = false;
 };

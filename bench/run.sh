@@ -51,4 +51,11 @@ done
 run local/bench_localLargeFile --x11-openbox
 # marquelle-peer --replay at full speed to the whole program, the window painting.
 run replay/bench_replay --x11-openbox
+# Auto-play, the whole program without a window (no display at all) against
+# marquelle-peer's reference controller: 10,000 balls as fast as it answers,
+# and the player's lateness in real time for an hour while busy programs load
+# every core; then a million balls in one process, the memory's curve.
+run play/bench_playLocal
+run play/bench_playLateness
+run play/bench_playMemory
 exit $status

@@ -57,33 +57,54 @@ QString LinkRouter::notSentReason() const
 void LinkRouter::send(const QString &command, TrafficRow::Origin origin)
 {
     // Probes go out on their own, whoever asks for them.
-    if (Proto::sameText(command, Proto::kProbe))
+    const bool probe = Proto::sameText(command, Proto::kProbe);
+    if (probe)
         origin = TrafficRow::Origin::Auto;
     if (m_link.serialDeviceInitialized && m_serial->isOpen()) {
         m_traffic.sent(command, TrafficRow::Link::Serial, origin);
         m_serial->write(command);
+        if (probe)
+            m_sinceProbe.start();
         return;
     }
     clsQMXlocalControl *local = m_link.QMXlocalControl.get();
     if (!m_link.serialDeviceInitialized && local && local->isActive) {
         m_traffic.sent(command, TrafficRow::Link::Local, origin);
         local->commandsToSend.append(command);
+        if (probe)
+            m_sinceProbe.start();
         return;
     }
     m_traffic.notice(QStringLiteral("\"%1\" not sent: %2").arg(LinkStatus::shown(command), notSentReason()));
+}
+
+bool LinkRouter::takesCommands(QString *whyNot) const
+{
+    const clsQMXlocalControl *local = m_link.QMXlocalControl.get();
+    const bool takes = m_link.serialDeviceInitialized ? m_serial->isOpen() : local && local->isActive;
+    if (!takes && whyNot)
+        *whyNot = notSentReason();
+    return takes;
+}
+
+void LinkRouter::flushLocal()
+{
+    clsQMXlocalControl *local = m_link.QMXlocalControl.get();
+    if (!m_link.serialDeviceInitialized && local && local->isActive && !local->commandsToSend.isEmpty())
+        local->timWatchdog();
 }
 
 void LinkRouter::receive(const QString &message, TrafficRow::Link link, Encoding encoding, const QByteArray &bytes)
 {
     m_traffic.received(message, link, encoding, bytes);
     m_session.interpret(message, link == TrafficRow::Link::Serial ? LinkStatus::Via::Serial : LinkStatus::Via::Local);
-    if (link == TrafficRow::Link::Serial)
-        return;
     // The echo crosses the link like any command: it is a row of its own.
-    if (clsQMXlocalControl *local = m_link.QMXlocalControl.get(); local && local->isActive && Proto::isEchoed(message)) {
+    clsQMXlocalControl *local = m_link.QMXlocalControl.get();
+    if (link != TrafficRow::Link::Serial && local && local->isActive && Proto::isEchoed(message)) {
         m_traffic.sent(message, TrafficRow::Link::Local, TrafficRow::Origin::Auto);
         local->commandsToSend.append(message);
     }
+    emit messageReached(message, link);
 }
 
 void LinkRouter::handleReceived(const QString &message)

@@ -7,6 +7,7 @@
 #include "link/Pelvoran.h"
 #include "traffic/TrafficRow.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
@@ -45,6 +46,14 @@ public:
     void updateLocal();
 
     void send(const QString &command, TrafficRow::Origin origin);
+    // Whether send would take a command now; when not, why.
+    bool takesCommands(QString *whyNot = nullptr) const;
+    // Milliseconds since a probe last went out on a link, -1 if none has.
+    qint64 msSinceProbe() const { return m_sinceProbe.isValid() ? m_sinceProbe.elapsed() : -1; }
+    // What waits for the local link goes out now rather than at its next
+    // turn: a player that answers the controller at once costs a ball one
+    // exchange, not a turn of 50 ms.
+    void flushLocal();
     void receive(const QString &message, TrafficRow::Link link, Encoding encoding, const QByteArray &bytes = {});
 
     // What the transports call. A command of theirs counts as the user's
@@ -67,6 +76,10 @@ public:
 
 signals:
     void status(const LinkStatus &status);
+    // A message reached the panel and the panel has acted on it: every
+    // message of the controller, from either link, and those the panel's
+    // own buttons feed to it (link Panel).
+    void messageReached(const QString &message, TrafficRow::Link link);
 
 private:
     void serialFrame(const QString &frame);
@@ -78,4 +91,5 @@ private:
     TrafficRecorder &m_traffic;
     Pelvoran m_link;
     clsSerialUSB *m_serial = nullptr;
+    QElapsedTimer m_sinceProbe;
 };

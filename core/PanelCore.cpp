@@ -86,7 +86,8 @@ void PanelCore::close(const std::function<void()> &storeWindows)
         storeWindows();
     // Set by the menu bar when opened with Control and Alt held; never kept.
     m_settings.setCreator(false);
-    m_settings.write();
+    if (m_settings.startOptions().writePreferences)
+        m_settings.write();
     m_closed = true;
     m_traffic.finish();
     m_ports->close();

@@ -5,6 +5,12 @@
 
 int PanelSettings::serialRow(const QString &key, int current, int rows)
 {
+    const std::optional<int> given = key == QLatin1String("pumBaud")       ? m_options.baudRow
+                                     : key == QLatin1String("pumParity")   ? m_options.parityRow
+                                     : key == QLatin1String("pumStopbits") ? m_options.stopBitsRow
+                                                                           : std::nullopt;
+    if (given && *given >= 0 && *given < rows)
+        return *given;
     const qint64 row = m_prefs.GetPrefInteger(key, current);
     return row >= 0 && row < rows ? int(row) : current;
 }
@@ -18,6 +24,8 @@ void PanelSettings::setSerialRows(int baud, int parity, int stopBits)
 
 QString PanelSettings::savedPortName()
 {
+    if (!m_options.serialPort.isEmpty())
+        return m_options.serialPort;
     return m_prefs.GetPrefString(QStringLiteral("serialConnectionName"), LinkProtocol::kProbe);
 }
 

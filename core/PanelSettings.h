@@ -25,11 +25,13 @@ public:
     // The store itself, for the windows' places.
     XMLPreferences &preferences() { return m_prefs; }
 
-    // "pumBaud", "pumParity", "pumStopbits": a row of a popup of `rows` rows,
-    // or `current` when none or none in range is stored.
+    // "pumBaud", "pumParity", "pumStopbits": a row of a popup of `rows` rows
+    // (the command line's, else the stored one), or `current` when none or
+    // none in range is.
     int serialRow(const QString &key, int current, int rows);
     void setSerialRows(int baud, int parity, int stopBits);
-    // "serialConnectionName", "?" when none was ever kept.
+    // The command line's port, else "serialConnectionName", "?" when none was
+    // ever kept.
     QString savedPortName();
     // "pumPoort" and "serialConnectionName": the port chosen at the closing.
     void setPort(int row, const QString &name);

@@ -14,4 +14,13 @@ struct StartOptions
     std::optional<qint64> trafficMaxRows;
     // --log-max-bytes N: the log starts a new file past N bytes (0: no bound).
     std::optional<qint64> logMaxBytes;
+    // --serial PORT and its settings (auto-play): this run's port and the
+    // rows of the rate, parity and stop-bit popups, instead of the saved ones.
+    QString serialPort;
+    std::optional<int> baudRow;
+    std::optional<int> parityRow;
+    std::optional<int> stopBitsRow;
+    // A run without a window (auto-play for a controller's CI) reads the
+    // preferences but leaves the file as it was.
+    bool writePreferences = true;
 };

@@ -32,6 +32,8 @@ private slots:
     void readsTheLogBound();
     void answers();
     void acceptsEveryOptionQtLists();
+    void readsAutoPlay_data();
+    void readsAutoPlay();
 };
 
 void tst_CommandLine::reads_data()
@@ -172,9 +174,14 @@ void tst_CommandLine::acceptsEveryOptionQtLists()
 
     static const QRegularExpression optionLine(QStringLiteral("^  (?:-\\w, )?--([\\w-]+)( <[^>]+>)?"),
                                                QRegularExpression::MultilineOption);
+    // The program's own options are --help's; some of them go only with
+    // another (--games with --auto-play), and their tests are above.
+    const QString own = CommandLine(words(QStringLiteral("--help"))).answer();
     QStringList qtOptions;
     for (const QRegularExpressionMatch &match : optionLine.globalMatch(text)) {
         const QString name = match.captured(1);
+        if (own.contains(QStringLiteral("--") + name + u' ') || own.contains(QStringLiteral("--") + name + u'\n'))
+            continue;
         QStringList line{QStringLiteral("-") + name};
         if (!match.captured(2).isEmpty())
             line.append(QStringLiteral("1")); // a value that each of them takes
@@ -184,6 +191,71 @@ void tst_CommandLine::acceptsEveryOptionQtLists()
     }
     // The listing was read: Qt's platform option is among the options found.
     QVERIFY2(qtOptions.contains(QStringLiteral("platform")), qPrintable(qtOptions.join(u' ')));
+}
+
+void tst_CommandLine::readsAutoPlay_data()
+{
+    QTest::addColumn<QString>("line");
+    // What was read ("games=3 for=90000 seed=7 speed=0 report=r.json
+    // serial=/dev/x rate=115200 parity=None stop=2"), or a part of the error.
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<int>("exitCode"); // of a mistake
+
+    QTest::newRow("scenario alone, local link")
+        << "--auto-play s.json" << "games=- for=- seed=- speed=- report= serial= rate=9600 parity=None stop=1" << 0;
+    QTest::newRow("everything, serial")
+        << "--auto-play s.json --games 3 --for 1m30s --seed 18446744073709551615 --speed 0 --report r.json "
+           "--serial /dev/x --baud 115200 --parity even --stop-bits 2"
+        << "games=3 for=90000 seed=18446744073709551615 speed=0 report=r.json serial=/dev/x rate=115200 "
+           "parity=Even stop=2"
+        << 0;
+    QTest::newRow("duration in seconds") << "--auto-play s.json --for 45" << "for=45000" << 0;
+    QTest::newRow("games 0") << "--auto-play s.json --games 0" << "--games needs 1 or more" << 2;
+    QTest::newRow("games not a number") << "--auto-play s.json --games many" << "--games needs a whole number" << 2;
+    QTest::newRow("duration nonsense") << "--auto-play s.json --for soon" << "is not a duration" << 2;
+    QTest::newRow("seed too large") << "--auto-play s.json --seed 18446744073709551616" << "--seed needs" << 2;
+    QTest::newRow("seed negative") << "--auto-play s.json --seed -1" << "--seed needs" << 2;
+    QTest::newRow("speed negative") << "--auto-play s.json --speed -2" << "--speed needs" << 2;
+    QTest::newRow("baud unknown") << "--auto-play s.json --serial /dev/x --baud 12345" << "--baud is one of" << 2;
+    QTest::newRow("parity unknown") << "--auto-play s.json --serial /dev/x --parity some" << "--parity is" << 2;
+    QTest::newRow("1.5 stop bits") << "--auto-play s.json --serial /dev/x --stop-bits 1.5" << "--stop-bits is 1 or 2"
+                                   << 2;
+    QTest::newRow("baud without serial") << "--auto-play s.json --baud 9600" << "--baud goes with --serial" << 2;
+    QTest::newRow("games without auto-play") << "--games 3" << "--games goes with --auto-play" << 1;
+    QTest::newRow("auto-play without a file") << "--auto-play" << "Missing value after '--auto-play'" << 2;
+    QTest::newRow("stray argument with auto-play") << "--auto-play s.json extra" << "Unexpected argument" << 2;
+}
+
+void tst_CommandLine::readsAutoPlay()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, read);
+    QFETCH(int, exitCode);
+    const CommandLine commandLine(words(line));
+    if (exitCode != 0) {
+        QCOMPARE(commandLine.outcome(), Outcome::Error);
+        QVERIFY2(commandLine.answer().contains(read), qPrintable(commandLine.answer()));
+        QCOMPARE(commandLine.errorExitCode(), exitCode);
+        return;
+    }
+    QCOMPARE(commandLine.outcome(), Outcome::Run);
+    QVERIFY(commandLine.autoPlay());
+    const AutoPlayRequest &r = *commandLine.autoPlay();
+    const auto shown = [](const auto &value) {
+        return value ? QString::number(*value) : QStringLiteral("-");
+    };
+    const QString all = QStringLiteral("games=%1 for=%2 seed=%3 speed=%4 report=%5 serial=%6 rate=%7 parity=%8 stop=%9")
+                            .arg(shown(r.games), shown(r.durationMs), shown(r.seed), shown(r.speed), r.report,
+                                 r.serialPort, QString::number(r.serialSettings.baudRate()),
+                                 SerialSettings::parityTexts().value(
+                                     r.serialSettings.parity == QSerialPort::NoParity   ? 2
+                                     : r.serialSettings.parity == QSerialPort::EvenParity ? 0
+                                                                                          : -1),
+                                 r.serialSettings.stopBits == QSerialPort::TwoStop ? QStringLiteral("2")
+                                                                                   : QStringLiteral("1"));
+    for (const QString &part : read.split(u' '))
+        QVERIFY2(all.split(u' ').contains(part), qPrintable(all));
+    QCOMPARE(r.scenario, QStringLiteral("s.json"));
 }
 
 QTEST_GUILESS_MAIN(tst_CommandLine)

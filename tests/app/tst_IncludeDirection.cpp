@@ -21,8 +21,9 @@ const std::map<QString, std::set<QString>> kAllowed = {
     {"widgets", {"base"}},
     {"layout", {"base", "link", "prefs", "traffic"}},
     {"windows", {"base", "prefs", "widgets", "layout"}},
-    {"panel", {"base", "link", "prefs", "traffic", "core", "widgets", "layout", "windows"}},
-    {"app", {"base", "link", "prefs", "traffic", "core", "widgets", "layout", "windows", "panel"}},
+    {"play", {"base", "link", "prefs", "traffic", "core"}},
+    {"panel", {"base", "link", "prefs", "traffic", "core", "widgets", "layout", "windows", "play"}},
+    {"app", {"base", "link", "prefs", "traffic", "core", "widgets", "layout", "windows", "play", "panel"}},
 };
 
 // The folder-qualified includes of a source file, with their lines.

@@ -53,6 +53,7 @@ private slots:
     void missingSavedPort_data();
     void missingSavedPort();
     void swappedAdapterIsNoticed();
+    void theCommandLinesPortWinsOverTheSaved();
     void watchdogProbesUntilAPeerIsKnown();
     void theWholeProtocolRunsOverTheLine();
     void closeSerialPortDetaches();
@@ -70,7 +71,7 @@ private slots:
 
 private:
     void saveSettings(const QString &port, int baud, int parity, int stopBits);
-    void makeCore();
+    void makeCore(const StartOptions &options = {});
     // A core whose port list offers the panel's end of the pair under a
     // stable name, opened at the first tick; the name, or empty on failure.
     QString makeCoreOnPair(SerialPtyPair &pair, const QTemporaryDir &names);
@@ -100,13 +101,14 @@ void tst_SerialPortController::saveSettings(const QString &port, int baud, int p
     earlier.write();
 }
 
-void tst_SerialPortController::makeCore()
+void tst_SerialPortController::makeCore(const StartOptions &options)
 {
     auto device = std::make_unique<SerialFakeDevice>();
     auto devices = std::make_unique<SerialFakeDeviceList>();
     m_device = device.get();
     m_devices = devices.get();
     m_core = std::make_unique<PanelCore>(std::move(device), std::move(devices));
+    m_core->setStartOptions(options);
     m_core->open();
     // The test ticks the watchdog itself.
     ports().timWatchdog().stop();
@@ -277,6 +279,41 @@ void tst_SerialPortController::swappedAdapterIsNoticed()
     // Nothing changes: no rebuild, no new opening.
     ports().timWatchdog_Action();
     QCOMPARE(m_device->openedNames.size(), 1);
+}
+
+// A run without a window names its port and settings on the command line:
+// they win over the saved ones, also when an adapter plugged in meanwhile
+// makes the list be built again, and the saved ones stay in the file.
+void tst_SerialPortController::theCommandLinesPortWinsOverTheSaved()
+{
+    saveSettings(QStringLiteral("ttyUSB1"), 14, 2, 2);
+    StartOptions options;
+    options.serialPort = QStringLiteral("ttyUSB0");
+    options.baudRow = 8;
+    options.parityRow = 3; // Odd
+    options.stopBitsRow = 0;
+    options.writePreferences = false;
+    makeCore(options);
+    m_devices->plugIn(QStringLiteral("ttyUSB0"));
+    m_devices->plugIn(QStringLiteral("ttyUSB1"));
+    ports().timWatchdog_Action();
+    QCOMPARE(m_device->openedNames, QStringList{"ttyUSB0"});
+    QCOMPARE(m_device->lastSettings.rateCode, 8);
+    QCOMPARE(m_device->lastSettings.parity, QSerialPort::OddParity);
+    QCOMPARE(m_device->lastSettings.stopBits, QSerialPort::OneStop);
+
+    m_devices->plugIn(QStringLiteral("ttyUSB2"));
+    ports().timWatchdog_Action();
+    QCOMPARE(ports().selectedText(), QStringLiteral("ttyUSB0"));
+    QCOMPARE(m_device->openedNames.last(), QStringLiteral("ttyUSB0"));
+    QCOMPARE(m_device->lastSettings.parity, QSerialPort::OddParity);
+    QVERIFY(serialInUse());
+
+    m_core->close();
+    PanelSettings saved;
+    saved.open();
+    QCOMPARE(saved.savedPortName(), QStringLiteral("ttyUSB1"));
+    QCOMPARE(saved.serialRow(QStringLiteral("pumBaud"), 0, 16), 14);
 }
 
 void tst_SerialPortController::watchdogProbesUntilAPeerIsKnown()

@@ -45,6 +45,8 @@ missing=0
 for file in bin/marquelle bin/marquelle-peer \
     share/marquelle/resources/closeWindow.png \
     share/marquelle/resources/help/index.html \
+    share/marquelle/resources/scenarios/careful.json share/marquelle/resources/scenarios/rough.json \
+    share/marquelle/resources/scenarios/soak.json \
     "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml" \
     "share/icons/hicolor/scalable/apps/$id.svg" \
     share/doc/marquelle/copyright share/doc/marquelle/changelog.gz share/doc/marquelle/traffic-log.md.gz \
@@ -175,7 +177,8 @@ for program in marquelle marquelle-peer; do
     fi
     case $program in
     marquelle) expected=('$XDG_CONFIG_HOME/marquelle.pref' '$XDG_DATA_HOME/Hathergrove'
-                         /usr/share/marquelle/resources/help/index.html /usr/share/doc/marquelle/traffic-log.md.gz) ;;
+                         /usr/share/marquelle/resources/help/index.html /usr/share/marquelle/resources/scenarios
+                         /usr/share/doc/marquelle/traffic-log.md.gz) ;;
     *) expected=('$XDG_DATA_HOME/Hathergrove' /usr/share/doc/marquelle/traffic-log.md.gz) ;;
     esac
     missing=0

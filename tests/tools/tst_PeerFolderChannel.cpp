@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+
 namespace {
 
 const QByteArray kLineEnd = nativeLineEnd().toUtf8();
@@ -49,6 +51,7 @@ private slots:
     void appendAfterTakingIsNotLost();
     void largeBatchGoesInBoundedFiles();
     void withdrawTakesTheWaitingFileBack();
+    void promptReadsWhatNobodyWritesAtOnce();
     void splitsLines_data();
     void splitsLines();
 
@@ -124,6 +127,48 @@ void tst_PeerFolderChannel::writesWholeFileOnlyWhileNoneWaits()
     QCOMPARE(drained.size(), 1);
     // Nothing but the two files the panel knows is left in the folder.
     QCOMPARE(QDir(m_folder).entryList(QDir::Files), QStringList{"tmpToQMX"});
+}
+
+// Prompt: the folder is watched, and what the panel appended and closed is
+// read in the same poll that takes it, not one later; a file a writer still
+// holds open waits until the writer has closed it.
+void tst_PeerFolderChannel::promptReadsWhatNobodyWritesAtOnce()
+{
+    PeerFolderChannel channel(m_folder);
+    channel.setPrompt(true);
+    QVERIFY(channel.open(nullptr));
+    QSignalSpy received(&channel, &PeerChannel::received);
+    const QString fromPanel = QDir(m_folder).filePath(QStringLiteral("fromQMX"));
+
+    // A writer that holds the file: taken, but not read while it writes.
+    QFile writer(fromPanel);
+    QVERIFY(writer.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered));
+    QCOMPARE(writer.write("z" + kLineEnd), 1 + kLineEnd.size());
+    channel.poll();
+    QVERIFY(QFile::exists(QDir(m_folder).filePath(PeerFolderChannel::kTaken)));
+    QCOMPARE(received.size(), 0);
+    // Written on after the rename: still the same file, and not lost.
+    QCOMPARE(writer.write("H" + kLineEnd), 1 + kLineEnd.size());
+    writer.close();
+    // Read once the writer has closed it: the folder's watch tells at once.
+    QTRY_COMPARE_WITH_TIMEOUT(messages(received), (QByteArrayList{"z", "H"}), 5000);
+
+    // Whether the system tells that nobody writes (a read lease) depends on
+    // the file system; without it the file waits for the next poll.
+    QFile probe(QDir(m_folder).filePath(QStringLiteral("probe")));
+    QVERIFY(probe.open(QIODevice::WriteOnly));
+    probe.close();
+    QVERIFY(probe.open(QIODevice::ReadOnly));
+    const bool leases = ::fcntl(probe.handle(), F_SETLEASE, F_RDLCK) == 0;
+    if (leases)
+        ::fcntl(probe.handle(), F_SETLEASE, F_UNLCK);
+    probe.close();
+    QFile::remove(probe.fileName());
+    writeFile(fromPanel, "8" + kLineEnd, QIODevice::WriteOnly | QIODevice::Append);
+    channel.poll();
+    if (!leases)
+        QSKIP("no read leases on this file system: a closed file waits for the next poll");
+    QCOMPARE(messages(received), (QByteArrayList{"z", "H", "8"}));
 }
 
 // What is sent at once goes in files of at most kMaxFileBytes, so that the

@@ -1,10 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "tools/peer/PeerFolderChannel.h"
 
+#include "link/FolderWatch.h"
 #include "link/clsQMXlocalControl.h"
 
 #include <QFile>
 #include <QSaveFile>
+
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#endif
 
 namespace {
 
@@ -45,7 +50,26 @@ bool PeerFolderChannel::open(QString *error)
         return false;
     }
     m_timer.start();
+    if (m_prompt && !m_watch) {
+        m_watch = new FolderWatch(this);
+        connect(m_watch, &FolderWatch::changed, this, &PeerFolderChannel::promptPoll);
+        m_watch->watch(m_folder.path());
+    }
     return true;
+}
+
+void PeerFolderChannel::promptPoll()
+{
+    if (m_pollPending)
+        return;
+    m_pollPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_pollPending = false;
+            poll();
+        },
+        Qt::QueuedConnection);
 }
 
 // Messages sent in one go (a script's steps up to its next pause) share one
@@ -69,14 +93,35 @@ void PeerFolderChannel::poll()
 {
     readTaken();
     takeIncoming();
+    // Prompt: what was just taken is read now if nobody writes to it.
+    if (m_prompt)
+        readTaken();
     writeOutgoing();
+}
+
+bool PeerFolderChannel::takenMayBeRead(QFile &taken) const
+{
+    // Polled only: taken at the poll before this one, a poll ago.
+    if (!m_prompt || !m_takenAt.isValid() || m_takenAt.elapsed() >= kPoll.count())
+        return true;
+#ifdef Q_OS_LINUX
+    // A read lease is granted only while nobody has the file open for writing.
+    if (::fcntl(taken.handle(), F_SETLEASE, F_RDLCK) == 0) {
+        ::fcntl(taken.handle(), F_SETLEASE, F_UNLCK);
+        return true;
+    }
+#else
+    Q_UNUSED(taken);
+#endif
+    return false;
 }
 
 void PeerFolderChannel::readTaken()
 {
     QFile taken(m_folder.filePath(kTaken));
-    if (!taken.exists() || !taken.open(QIODevice::ReadOnly))
+    if (!taken.exists() || !taken.open(QIODevice::ReadOnly) || !takenMayBeRead(taken))
         return;
+    m_takenAt.invalidate();
     const QByteArray bytes = taken.readAll();
     taken.close();
     // Kept when it cannot be removed, rather than reported twice.
@@ -90,7 +135,8 @@ void PeerFolderChannel::takeIncoming()
 {
     if (QFile::exists(m_folder.filePath(kTaken)))
         return;
-    QFile::rename(m_folder.filePath(kFromPanel), m_folder.filePath(kTaken));
+    if (QFile::rename(m_folder.filePath(kFromPanel), m_folder.filePath(kTaken)))
+        m_takenAt.start();
 }
 
 void PeerFolderChannel::writeOutgoing()

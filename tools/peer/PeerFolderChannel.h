@@ -5,6 +5,7 @@
 
 #include <QByteArrayList>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <chrono>
@@ -21,6 +22,14 @@
 // The panel appends to "fromQMX". It is renamed to a name of our own and read
 // one poll later, so that an append that had opened the file just before the
 // rename has finished before we read; the panel then starts a new "fromQMX".
+//
+// Prompt (setPrompt): the folder is watched, and the channel polls as soon as
+// the panel has written "fromQMX" or taken up "toQMX"; the renamed file is
+// read at once when the system says nobody has it open for writing (Linux's
+// read lease), else one poll later as before. A controller that answers each
+// message then costs the panel one exchange, not two polls.
+class FolderWatch;
+
 class PeerFolderChannel : public PeerChannel
 {
     Q_OBJECT
@@ -41,6 +50,9 @@ public:
     // Removes a "toQMX" the panel has not taken up, and what waits to be written.
     void withdraw() override;
 
+    // Before open().
+    void setPrompt(bool prompt) { m_prompt = prompt; }
+
     // One exchange; the timer runs it every kPoll, tests call it directly.
     void poll();
 
@@ -54,8 +66,10 @@ public:
 
 private:
     void readTaken();
+    bool takenMayBeRead(QFile &taken) const;
     void takeIncoming();
     void writeOutgoing();
+    void promptPoll();
 
     QDir m_folder;
     QTimer m_timer;
@@ -63,4 +77,9 @@ private:
     // messages is one buffer, not a million.
     QByteArray m_outgoing;
     bool m_fileWaiting = false; // the "toQMX" written last is still there
+    bool m_prompt = false;
+    bool m_pollPending = false;
+    FolderWatch *m_watch = nullptr;
+    // Since "fromQMX" was renamed by this channel, while it waits to be read.
+    QElapsedTimer m_takenAt;
 };

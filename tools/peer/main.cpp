@@ -4,6 +4,7 @@
 #include "tools/peer/PeerFolderChannel.h"
 #include "tools/peer/PeerLineReader.h"
 #include "tools/peer/PeerPanelFolderChannel.h"
+#include "tools/peer/PeerReference.h"
 #include "tools/peer/PeerReplay.h"
 #include "tools/peer/PeerSerialChannel.h"
 #include "tools/peer/PeerSession.h"
@@ -43,6 +44,16 @@ script), one step per argument or line:
   # text        a comment; blank lines are skipped
   anything else a message to send
 After the last step the tool keeps printing until it is interrupted.
+
+Reference (--reference) plays a simple, correct controller for the panel's
+auto-play (marquelle --auto-play): it answers the probe with its token,
+starts a game on the lift-ball button "." while it has a credit (a coin gives
+one, the ten-credit button ten), lifts a ball after each settled ball while
+balls remain (and an extra ball for a credit, up to --extra-balls), sends the
+balls byte after each ball, lights the roll-over lamps on their hits, and
+opens the ballboard and resets after the last ball or a tilt. --fault plants
+a fault for the panel's rules to find; it prints a line for each game and
+each fault planted.
 
 Escapes in messages and in what is printed:
   \xHH  the byte with that hexadecimal value (\xB3 is the balls count 3)
@@ -272,6 +283,23 @@ int runSteps(QCoreApplication &app, const QCommandLineParser &parser, const Peer
     return app.exec();
 }
 
+// Plays the reference controller for the panel's auto-play.
+int runReference(const QCommandLineParser &parser, const PeerOptions &options, qint32 rate)
+{
+    std::unique_ptr<PeerChannel> channel;
+    if (parser.isSet(options.serial)) {
+        channel = std::make_unique<PeerSerialChannel>(parser.value(options.serial), rate);
+    } else {
+        // It answers at once, so it reads at once: the panel plays as fast as it answers.
+        auto folder = std::make_unique<PeerFolderChannel>(UserFolders::exchangeFolder());
+        folder->setPrompt(true);
+        channel = std::move(folder);
+    }
+    QFile out;
+    openOutput(out);
+    return PeerReference::run(parser, *channel, out);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -286,6 +314,7 @@ int main(int argc, char *argv[])
     parser.addVersionOption();
     const PeerOptions options;
     options.addTo(parser);
+    PeerReference::addOptions(parser);
     parser.addPositionalArgument(QStringLiteral("steps"), QStringLiteral("Messages to send and other steps."),
                                  QStringLiteral("[step...]"));
     parser.process(app);
@@ -298,6 +327,8 @@ int main(int argc, char *argv[])
         err() << "--baud needs a positive number and --wait-limit a number of milliseconds" << Qt::endl;
         return 1;
     }
+    if (PeerReference::isAsked(parser))
+        return runReference(parser, options, rate);
     if (parser.isSet(options.replay))
         return runReplay(app, parser, options, rate, std::chrono::milliseconds(limit));
     return runSteps(app, parser, options, rate, std::chrono::milliseconds(limit));
