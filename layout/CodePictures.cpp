@@ -12,6 +12,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 using namespace PanelLayout;
@@ -265,8 +266,26 @@ void CodePictures::paintKeyCap(QPainter &painter, const QRect &rect, const QStri
     painter.setBrush(Qt::white);
     painter.drawRect(rect.adjusted(0, 0, -1, -1));
     painter.setPen(Qt::black);
-    painter.setFont(keyFont());
-    painter.drawText(rect, Qt::AlignCenter, legend);
+    // Placed by its ink, not by the font's line: a glyph below the line (the
+    // underscore) or above it (a capital's accent) would fall on the frame
+    // and leave an empty box. A glyph too tall for the cap is made smaller.
+    const QRectF inside = QRectF(rect).adjusted(1.5, 1.5, -1.5, -1.5);
+    const auto inkOf = [&legend](const QFont &font) { return QFontMetricsF(font).tightBoundingRect(legend); };
+    QFont font = keyFont();
+    QRectF ink = inkOf(font);
+    while (font.pixelSize() > 6 && (ink.height() > inside.height() || ink.width() > inside.width())) {
+        font.setPixelSize(font.pixelSize() - 1);
+        ink = inkOf(font);
+    }
+    // Where centring the font's line puts the baseline, moved only as far as
+    // the ink needs, in whole pixels so that the glyph stays sharp.
+    const QFontMetricsF metrics(font);
+    const qreal highest = std::ceil(inside.top() - ink.top());
+    const qreal lowest = std::max(highest, std::floor(inside.bottom() - ink.bottom()));
+    const qreal centred = std::round(rect.top() + (rect.height() - metrics.height()) / 2 + metrics.ascent());
+    const qreal left = QRectF(rect).center().x() - ink.center().x();
+    painter.setFont(font);
+    painter.drawText(QPointF(left, std::clamp(centred, highest, lowest)), legend);
     painter.restore();
 }
 
