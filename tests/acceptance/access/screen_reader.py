@@ -116,16 +116,35 @@ if frames:
     check(frames[0].description == "Connected to {Controller} locally",
           f"the window's description is {frames[0].description!r}")
 
-hole = by_name["Hole 8"][0]
+# The panel is read as it is laid out: section by section, each a group,
+# row by row and left to right.
+def group(name):
+    found = [n for n in by_name.get(name, []) if n.childCount > 0 and n.getRoleName() == "panel"]
+    check(len(found) == 1, f"one group named {name!r} (found {len(found)})")
+    return [found[0].getChildAtIndex(i).name for i in range(found[0].childCount)] if found else []
+
+
+check(group("Player buttons") == ["White player button", "Blue player button", "Green player button",
+                                  "Red player button", "Yellow player button (extra balls)", "Turning knob",
+                                  "Lift ball button"], "the player buttons, left to right")
+check(group("Backglass") == ["Backglass", "Reset", "Yellow RO light On", "Bump", "Lift Ball", "Yellow RO light Off",
+                             "Open Ballboard keep Odd", "Open Ballboard", "Red RO light On", "Open Ballboard keep Even",
+                             "Close Ballboard", "Red RO light Off"], "the backglass, row by row")
+holes = [name for name in group("Cabinet Front") if name.startswith("Hole ")]
+check(holes == [f"Hole {i}, up" for i in range(1, 26)], f"the holes in their order: {holes}")
+
+hole = by_name["Hole 8, up"][0]
 press(hole)
 check(wait_for(lambda: "checked" in states(hole)), "Hole 8 pressed through its action is checked")
+check(wait_for(lambda: hole.name == "Hole 8, down"), f"Hole 8 says it is down: {hole.name!r}")
 press(by_name["Blue player button"][0])
 
 # The changes the controller makes next must be told.
 told = set()
 
 
-WANTED = {"Yellow roll-over lamp, lit", "Balls in Playfield: 3", "description: Connected to {Other} locally"}
+WANTED = {"Yellow roll-over lamp, lit", "Balls in Playfield: 3", "description: Connected to {Other} locally",
+          "Hole 8, up"}
 
 
 def on_name_change(event):
@@ -143,9 +162,12 @@ def on_description_change(event):
 pyatspi.Registry.registerEventListener(on_name_change, "object:property-change:accessible-name")
 pyatspi.Registry.registerEventListener(on_description_change, "object:property-change:accessible-description")
 GLib.timeout_add(500, lambda: open(sys.argv[2], "w").close() or False)
+# Pressed again, the hole comes up: no command, and its new name is told.
+GLib.timeout_add(600, lambda: press(hole) or False)
 GLib.timeout_add(int(DEADLINE * 1000), lambda: pyatspi.Registry.stop() or False)
 pyatspi.Registry.start()
 check("Yellow roll-over lamp, lit" in told, "the lamp's change was told")
 check("Balls in Playfield: 3" in told, "the balls count's change was told")
 check("description: Connected to {Other} locally" in told, "the new status was told as the window's description")
+check("Hole 8, up" in told, "the hole's coming up was told")
 sys.exit(1 if failures else 0)
