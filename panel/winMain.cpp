@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "panel/winMain.h"
 
+#include "layout/KeyboardLayout.h"
 #include "layout/PanelLayout.h"
 #include "link/SerialQtDevice.h"
 #include "link/SerialSystemDeviceList.h"
@@ -74,6 +75,8 @@ winMain::winMain(std::unique_ptr<PanelCore> core, QWidget *parent) : QMainWindow
     // Keyboard play and screen readers work the controls the panel has just built.
     PanelAccessible::attach(this);
     new KeyboardPlay(this);
+    // The keys' legends follow the layout the desktop hands the program.
+    KeyboardLayout::follow();
 }
 
 winMain::~winMain()

@@ -8,7 +8,8 @@ packages=(g++ cmake ninja-build qt6-base-dev qt6-serialport-dev libxkbcommon-dev
           clang libclang-rt-14-dev python3 x11-utils
           dpkg-dev file help2man lintian desktop-file-utils appstream man-db
           dbus-x11 at-spi2-core python3-pyatspi qt6ct
-          xdg-utils devscripts debhelper libfontconfig-dev pkgconf)
+          xdg-utils devscripts debhelper libfontconfig-dev pkgconf
+          libwayland-dev qt6-base-private-dev weston qt6-wayland)
 missing=()
 for p in "${packages[@]}"; do
     dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
