@@ -133,6 +133,51 @@ check(group("Backglass") == ["Backglass", "Reset", "Yellow RO light On", "Bump",
 holes = [name for name in group("Cabinet Front") if name.startswith("Hole ")]
 check(holes == [f"Hole {i}, up" for i in range(1, 26)], f"the holes in their order: {holes}")
 
+# The code sheet, opened through its menu item, is a table of the codes; the
+# About window is named and its close symbol is a button that closes it.
+def find(role, name):
+    return [n for n in everything(app) if n.getRoleName() == role and n.name == name]
+
+
+def menu_item(name):
+    found = [n for n in everything(app) if n.name == name and "menu item" in n.getRoleName()]
+    check(len(found) == 1, f"one menu item {name!r} (found {len(found)})")
+    return found[0] if found else None
+
+
+def doAll(node):
+    action = node.queryAction()
+    action.doAction(0)
+
+
+item = menu_item("Show codesheet")
+if item is not None:
+    doAll(item)
+    sheets = wait_for(lambda: find("table", "Marquelle command codes"))
+    check(len(sheets or []) == 1, "the code sheet is a table named 'Marquelle command codes'")
+    if sheets:
+        table = sheets[0].queryTable()
+        headings = [table.getColumnDescription(c) for c in range(table.nColumns)]
+        check(headings == ["Code", "Hex", "Key", "Meaning"], f"the code sheet's columns: {headings}")
+        rows = [[table.getAccessibleAt(r, c).name for c in range(table.nColumns)] for r in range(table.nRows)]
+        check(["H", "48"] == (next((row[:2] for row in rows if row[3] == "hole 8 down"), None)),
+              "the code sheet reads hole 8's line: H, 48")
+        check(len(rows) > 40 and all(row[0] and row[3] for row in rows), f"{len(rows)} lines, each with its code and meaning")
+        frames = find("frame", "Codesheet") or find("window", "Codesheet")
+        check(len(frames) == 1, "the code sheet's window is named 'Codesheet'")
+    doAll(item)
+    check(wait_for(lambda: not find("table", "Marquelle command codes")), "picked again, the code sheet closes")
+item = menu_item("About Marquelle...")
+if item is not None:
+    doAll(item)
+    dialogs = wait_for(lambda: find("dialog", "About Marquelle"))
+    check(len(dialogs or []) == 1, "About is a dialog named 'About Marquelle'")
+    closes = [n for n in everything(dialogs[0]) if n.name == "Close" and n.getRoleName() == "push button"] if dialogs else []
+    check(len(closes) == 1 and actions(closes[0])[:1] == ["Press"], "About's close symbol is a 'Close' button")
+    if closes:
+        press(closes[0])
+        check(wait_for(lambda: not find("dialog", "About Marquelle")), "its press closes About")
+
 hole = by_name["Hole 8, up"][0]
 press(hole)
 check(wait_for(lambda: "checked" in states(hole)), "Hole 8 pressed through its action is checked")
