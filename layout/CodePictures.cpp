@@ -249,10 +249,12 @@ std::vector<CodePictures::KeyCap> CodePictures::overlayKeys(Form form, const Key
             continue;
         }
         // The control covers the overlay: its key stands beside its code.
-        const auto label = std::find_if(labels.begin(), labels.end(), [&](const Label &l) { return l.control == name; });
+        const auto label =
+            std::find_if(labels.begin(), labels.end(), [&](const Label &l) { return l.control == name; });
         for (const PanelKeys::Key &key : PanelKeys::keysOf(c.name)) {
             const QString legend = layout.legend(key);
-            caps.push_back({name, legend, QRect(QPoint(label->rect.right() + 2, label->rect.top()), keyCapSize(legend))});
+            caps.push_back(
+                {name, legend, QRect(QPoint(label->rect.right() + 2, label->rect.top()), keyCapSize(legend))});
         }
     }
     return caps;

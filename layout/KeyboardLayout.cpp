@@ -125,8 +125,8 @@ QHash<quint32, QString> fromKeymapText(const QByteArray &text, unsigned group)
     const Held<xkb_context> context(xkb_context_new(XKB_CONTEXT_NO_FLAGS));
     if (!context)
         return {};
-    const Held<xkb_keymap> keymap(
-        xkb_keymap_new_from_string(context.get(), text.constData(), XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS));
+    const Held<xkb_keymap> keymap(xkb_keymap_new_from_string(context.get(), text.constData(), XKB_KEYMAP_FORMAT_TEXT_V1,
+                                                             XKB_KEYMAP_COMPILE_NO_FLAGS));
     if (!keymap)
         return {};
     return printedKeys(keymap.get(), group < xkb_keymap_num_layouts(keymap.get()) ? group : 0);

@@ -66,7 +66,8 @@ QScrollArea *PanelFit::scroller(QWidget *panel, QWidget *parent)
     // only): Ctrl+F opens the find bar under the list, below the window's edge.
     QObject::connect(qApp, &QApplication::focusChanged, scroller, [scroller, panel](QWidget *, QWidget *now) {
         if (now && panel->isAncestorOf(now))
-            QTimer::singleShot(0, scroller, [scroller, focused = QPointer<QWidget>(now)] { bringIntoSight(scroller, focused); });
+            QTimer::singleShot(0, scroller,
+                               [scroller, focused = QPointer<QWidget>(now)] { bringIntoSight(scroller, focused); });
     });
     return scroller;
 }

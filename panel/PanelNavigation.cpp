@@ -90,7 +90,8 @@ protected:
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
             return false;
-        const bool back = key->key() == Qt::Key_Backtab || (key->key() == Qt::Key_Tab && key->modifiers() & Qt::ShiftModifier);
+        const bool back =
+            key->key() == Qt::Key_Backtab || (key->key() == Qt::Key_Tab && key->modifiers() & Qt::ShiftModifier);
         if (!back && key->key() != Qt::Key_Tab)
             return false;
         const qsizetype from = m_order.indexOf(static_cast<QWidget *>(watched));
@@ -125,12 +126,14 @@ private:
 // Row by row, top to bottom, and each row left to right.
 void sortIntoRows(std::vector<const Control *>::iterator begin, std::vector<const Control *>::iterator end)
 {
-    std::stable_sort(begin, end, [](const Control *a, const Control *b) { return a->geometry.top() < b->geometry.top(); });
+    std::stable_sort(begin, end,
+                     [](const Control *a, const Control *b) { return a->geometry.top() < b->geometry.top(); });
     for (auto row = begin; row != end;) {
         const auto rowEnd = std::find_if(row, end, [&](const Control *c) {
             return c->geometry.top() > (*row)->geometry.top() + kRowTolerance;
         });
-        std::stable_sort(row, rowEnd, [](const Control *a, const Control *b) { return a->geometry.left() < b->geometry.left(); });
+        std::stable_sort(row, rowEnd,
+                         [](const Control *a, const Control *b) { return a->geometry.left() < b->geometry.left(); });
         row = rowEnd;
     }
 }

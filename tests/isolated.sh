@@ -53,7 +53,8 @@ if [ $x11 = 1 ]; then
             --socket=marquelle-weston >"$home/weston.log" 2>&1 &
         compositor=$!
         for _ in $(seq 1 200); do
-            [ -S "$XDG_RUNTIME_DIR/marquelle-weston" ] && grep -q "launching '.*weston-desktop-shell'" "$home/weston.log" && break
+            [ -S "$XDG_RUNTIME_DIR/marquelle-weston" ] &&
+                grep -q "launching '.*weston-desktop-shell'" "$home/weston.log" && break
             kill -0 "$compositor" 2>/dev/null || break
             sleep 0.05
         done

@@ -42,8 +42,9 @@ QRect CodesheetAccessibleCell::rect() const
     if (!m_view)
         return {};
     // The headings stand above the first column's lines.
-    const QRect line = m_row < 0 ? m_view->lines().front().rect.translated(0, -m_view->lines().front().rect.height() - 5)
-                                 : m_view->lines()[size_t(m_row)].rect;
+    const QRect line = m_row < 0
+                           ? m_view->lines().front().rect.translated(0, -m_view->lines().front().rect.height() - 5)
+                           : m_view->lines()[size_t(m_row)].rect;
     const QRect cell = CodePictures::sheetCell(line, m_column);
     return QRect(m_view->mapToGlobal(cell.topLeft()), cell.size());
 }

@@ -230,8 +230,9 @@ void outline(QAccessibleInterface *node, int depth, QStringList &lines)
         QVERIFY(child);
         const QString name = child->object() ? child->object()->objectName()
                                              : QLatin1Char('[') + child->text(QAccessible::Name) + QLatin1Char(']');
-        QVERIFY2(child->parent() == node, qPrintable(name + QStringLiteral(" under ") +
-                                                      (node->object() ? node->object()->objectName() : node->text(QAccessible::Name))));
+        QVERIFY2(child->parent() == node,
+                 qPrintable(name + QStringLiteral(" under ") +
+                            (node->object() ? node->object()->objectName() : node->text(QAccessible::Name))));
         QVERIFY2(node->indexOfChild(child) == i, qPrintable(name));
         lines << QString(depth * 2, u' ') + name;
         // Into the panel's groups only: the controls' own parts (a popup's

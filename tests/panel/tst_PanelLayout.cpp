@@ -430,8 +430,9 @@ void tst_PanelLayout::listKeepsThreeRowsUnderItsFindBar()
     QTRY_VERIFY(scroller->verticalScrollBar()->isVisible());
     // Where the user types the term is in sight, not below the window's edge.
     const QRect shown(typing->mapTo(scroller->viewport(), QPoint(0, 0)), typing->size());
-    QTRY_VERIFY2(scroller->viewport()->rect().contains(shown),
-                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height())));
+    QTRY_VERIFY2(
+        scroller->viewport()->rect().contains(shown),
+        qPrintable(QStringLiteral("%1,%2 %3x%4").arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height())));
 }
 
 // A dark desktop darkens the desk below the machine, readable, and leaves the machine's colours alone.

@@ -39,7 +39,8 @@ void tst_WaylandWindow::fitsBesideTheDesktopsPanel()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     // Title bar and all, the window leaves weston's panel (32 pixels) its room.
-    QTRY_VERIFY2(window.frameGeometry().height() <= 480 - 32, qPrintable(QString::number(window.frameGeometry().height())));
+    QTRY_VERIFY2(window.frameGeometry().height() <= 480 - 32,
+                 qPrintable(QString::number(window.frameGeometry().height())));
     QVERIFY(window.frameGeometry().height() <= 480 - ScreenFit::kUntoldPanels);
 }
 

@@ -265,9 +265,11 @@ void tst_CodePictures::legendsInkedInsideTheirCaps()
         for (int y = 0; y < inked.height(); ++y) {
             for (int x = 0; x < inked.width(); ++x) {
                 const int margin = int(std::ceil(ratio));
-                const bool frame = x < margin || y < margin || x >= inked.width() - margin || y >= inked.height() - margin;
+                const bool frame =
+                    x < margin || y < margin || x >= inked.width() - margin || y >= inked.height() - margin;
                 if (frame)
-                    QVERIFY2(inked.pixel(x, y) == empty.pixel(x, y), qPrintable(cap.control + QStringLiteral(": ") + cap.legend));
+                    QVERIFY2(inked.pixel(x, y) == empty.pixel(x, y),
+                             qPrintable(cap.control + QStringLiteral(": ") + cap.legend));
                 else if (qGray(inked.pixel(x, y)) < 128)
                     ++inkInside;
             }

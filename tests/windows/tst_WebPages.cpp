@@ -198,8 +198,8 @@ void tst_WebPages::guideWindowReadAndClosedFromTheKeyboard()
     bool textFound = false;
     for (int i = 0; i < window->childCount(); ++i) {
         QAccessibleInterface *child = window->child(i);
-        if (child->textInterface() &&
-            child->textInterface()->text(0, child->textInterface()->characterCount()).contains(QStringLiteral("Code sheet and code overlay")))
+        QAccessibleTextInterface *text = child->textInterface();
+        if (text && text->text(0, text->characterCount()).contains(QStringLiteral("Code sheet and code overlay")))
             textFound = true;
     }
     QVERIFY(textFound);

@@ -311,7 +311,8 @@ void tst_winCodesheet::readByAScreenReaderAsATable()
         }
     }
     // The hole 8 line, and a cell found where it is drawn.
-    const auto hole8 = std::find_if(lines.begin(), lines.end(), [](const auto &l) { return l.meaning == QLatin1String("hole 8 down"); });
+    const auto hole8 = std::find_if(lines.begin(), lines.end(),
+                                    [](const auto &l) { return l.meaning == QLatin1String("hole 8 down"); });
     QVERIFY(hole8 != lines.end());
     QCOMPARE(hole8->code, QStringLiteral("H"));
     const int row = int(hole8 - lines.begin());

@@ -162,7 +162,8 @@ if item is not None:
         rows = [[table.getAccessibleAt(r, c).name for c in range(table.nColumns)] for r in range(table.nRows)]
         check(["H", "48"] == (next((row[:2] for row in rows if row[3] == "hole 8 down"), None)),
               "the code sheet reads hole 8's line: H, 48")
-        check(len(rows) > 40 and all(row[0] and row[3] for row in rows), f"{len(rows)} lines, each with its code and meaning")
+        check(len(rows) > 40 and all(row[0] and row[3] for row in rows),
+              f"{len(rows)} lines, each with its code and meaning")
         frames = find("frame", "Codesheet") or find("window", "Codesheet")
         check(len(frames) == 1, "the code sheet's window is named 'Codesheet'")
     doAll(item)
@@ -172,7 +173,8 @@ if item is not None:
     doAll(item)
     dialogs = wait_for(lambda: find("dialog", "About Marquelle"))
     check(len(dialogs or []) == 1, "About is a dialog named 'About Marquelle'")
-    closes = [n for n in everything(dialogs[0]) if n.name == "Close" and n.getRoleName() == "push button"] if dialogs else []
+    closes = [n for n in everything(dialogs[0]) if n.name == "Close" and n.getRoleName() == "push button"] \
+        if dialogs else []
     check(len(closes) == 1 and actions(closes[0])[:1] == ["Press"], "About's close symbol is a 'Close' button")
     if closes:
         press(closes[0])

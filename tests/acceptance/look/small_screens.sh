@@ -65,8 +65,9 @@ for screen in 800x480 1024x600 1366x768; do
         if shows scrolls; then ok "800x480: the panel scrolls"; else fail "800x480: no scroll bar"; fi
         # Help > Show codesheet from the keyboard.
         xdotool windowactivate --sync "$win" key --delay 150 alt+h Down Return
+        sheet_of() { xdotool search --all --pid "$program_pid" --onlyvisible --name "^Codesheet$" 2>/dev/null | head -n 1; }
         sheet=""
-        wait_until 5 eval 'sheet=$(xdotool search --all --pid "$program_pid" --onlyvisible --name "^Codesheet$" 2>/dev/null | head -n 1); [ -n "$sheet" ]'
+        wait_until 5 eval 'sheet=$(sheet_of); [ -n "$sheet" ]'
         if [ -z "$sheet" ]; then
             fail "800x480: the code sheet did not open"
         else
@@ -76,7 +77,7 @@ for screen in 800x480 1024x600 1366x768; do
             keep_shot "codesheet-$screen"
             # The keys in the sheet, as after a click into it.
             xdotool windowactivate --sync "$sheet" key Escape
-            if wait_until 5 eval '! xdotool search --all --pid "$program_pid" --onlyvisible --name "^Codesheet$" >/dev/null 2>&1'; then
+            if wait_until 5 eval '[ -z "$(sheet_of)" ]'; then
                 ok "800x480: Escape closed the code sheet"
             else
                 fail "800x480: the code sheet is still open after Escape"
