@@ -105,7 +105,10 @@ QAccessible::Id replaceInterface(QWidget *widget, QAccessibleInterface *own)
 // in reading order.
 void readAsThePanel(const QHash<QString, QWidget *> &byName)
 {
-    QWidget *panel = byName.value(QStringLiteral("Rectangle1"))->parentWidget();
+    QWidget *backglass = byName.value(QStringLiteral("Rectangle1"));
+    QWidget *panel = backglass ? backglass->parentWidget() : nullptr;
+    if (!panel)
+        return;
     const auto membersOf = [&byName](const QStringList &names) {
         std::vector<PanelGroupAccessible::Member> members;
         for (const QString &name : names) {

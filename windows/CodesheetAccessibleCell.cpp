@@ -39,7 +39,7 @@ QString CodesheetAccessibleCell::text(QAccessible::Text t) const
 
 QRect CodesheetAccessibleCell::rect() const
 {
-    if (!m_view)
+    if (!m_view || m_view->lines().empty())
         return {};
     // The headings stand above the first column's lines.
     const QRect line = m_row < 0
