@@ -3,13 +3,55 @@
 
 #include "traffic/TrafficLogFormat.h"
 
+namespace {
+
+// Characters that show nothing of their own but change how the text around
+// them is shown: the bidirectional controls (a right-to-left override turns
+// the rest of the title around), the joiners and other invisible formats,
+// and the line and paragraph separators.
+bool isFormatting(char32_t c)
+{
+    const QChar::Category category = QChar::category(c);
+    return category == QChar::Other_Format || category == QChar::Separator_Line ||
+           category == QChar::Separator_Paragraph;
+}
+
+// One character of a name as the title shows it.
+QString shownCharacter(char32_t c)
+{
+    if (isFormatting(c)) {
+        const bool beyondFirstPlane = c > 0xFFFF;
+        return (beyondFirstPlane ? QStringLiteral("\\U") : QStringLiteral("\\u")) +
+               QString::number(uint(c), 16).toUpper().rightJustified(beyondFirstPlane ? 8 : 4, QLatin1Char('0'));
+    }
+    const char32_t one[] = {c};
+    return TrafficLogFormat::escaped(QString::fromUcs4(one, 1));
+}
+
+} // namespace
+
 QString LinkStatus::shown(const QString &name)
 {
-    // Cut before escaping, so that a huge token costs no more than a short one.
-    const bool cut = name.size() > kShownName;
-    QString text = TrafficLogFormat::escaped(QStringView(name).left(kShownName));
-    if (text.size() > kShownName || cut)
-        text = text.left(kShownName) + QChar(0x2026);
+    // Cut before escaping, so that a huge token costs no more than a short
+    // one; an escape is never cut in two.
+    bool cut = name.size() > kShownName;
+    QString text;
+    const QStringView kept = QStringView(name).left(kShownName);
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        char32_t c = kept[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < kept.size() && kept[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(kept[i], kept[i + 1]);
+            ++i;
+        }
+        const QString piece = shownCharacter(c);
+        if (text.size() + piece.size() > kShownName) {
+            cut = true;
+            break;
+        }
+        text += piece;
+    }
+    if (cut)
+        text += QChar(0x2026);
     return text;
 }
 

@@ -6,7 +6,8 @@
 // What the window's title says about the link: the one place that spells
 // every status text. A name that came from outside (a peer's token, a port's
 // path) is shown with its control characters escaped as the traffic log
-// escapes them, and cut to kShownName characters.
+// escapes them, its invisible formatting characters (bidirectional controls,
+// joiners, line separators) as \u202E, and cut to kShownName characters.
 class LinkStatus
 {
 public:

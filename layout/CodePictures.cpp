@@ -12,6 +12,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 using namespace PanelLayout;
@@ -248,10 +249,12 @@ std::vector<CodePictures::KeyCap> CodePictures::overlayKeys(Form form, const Key
             continue;
         }
         // The control covers the overlay: its key stands beside its code.
-        const auto label = std::find_if(labels.begin(), labels.end(), [&](const Label &l) { return l.control == name; });
+        const auto label =
+            std::find_if(labels.begin(), labels.end(), [&](const Label &l) { return l.control == name; });
         for (const PanelKeys::Key &key : PanelKeys::keysOf(c.name)) {
             const QString legend = layout.legend(key);
-            caps.push_back({name, legend, QRect(QPoint(label->rect.right() + 2, label->rect.top()), keyCapSize(legend))});
+            caps.push_back(
+                {name, legend, QRect(QPoint(label->rect.right() + 2, label->rect.top()), keyCapSize(legend))});
         }
     }
     return caps;
@@ -265,8 +268,26 @@ void CodePictures::paintKeyCap(QPainter &painter, const QRect &rect, const QStri
     painter.setBrush(Qt::white);
     painter.drawRect(rect.adjusted(0, 0, -1, -1));
     painter.setPen(Qt::black);
-    painter.setFont(keyFont());
-    painter.drawText(rect, Qt::AlignCenter, legend);
+    // Placed by its ink, not by the font's line: a glyph below the line (the
+    // underscore) or above it (a capital's accent) would fall on the frame
+    // and leave an empty box. A glyph too tall for the cap is made smaller.
+    const QRectF inside = QRectF(rect).adjusted(1.5, 1.5, -1.5, -1.5);
+    const auto inkOf = [&legend](const QFont &font) { return QFontMetricsF(font).tightBoundingRect(legend); };
+    QFont font = keyFont();
+    QRectF ink = inkOf(font);
+    while (font.pixelSize() > 6 && (ink.height() > inside.height() || ink.width() > inside.width())) {
+        font.setPixelSize(font.pixelSize() - 1);
+        ink = inkOf(font);
+    }
+    // Where centring the font's line puts the baseline, moved only as far as
+    // the ink needs, in whole pixels so that the glyph stays sharp.
+    const QFontMetricsF metrics(font);
+    const qreal highest = std::ceil(inside.top() - ink.top());
+    const qreal lowest = std::max(highest, std::floor(inside.bottom() - ink.bottom()));
+    const qreal centred = std::round(rect.top() + (rect.height() - metrics.height()) / 2 + metrics.ascent());
+    const qreal left = QRectF(rect).center().x() - ink.center().x();
+    painter.setFont(font);
+    painter.drawText(QPointF(left, std::clamp(centred, highest, lowest)), legend);
     painter.restore();
 }
 
@@ -332,52 +353,49 @@ QImage CodePictures::overlay(Form form, qreal ratio, const KeyboardLayout &layou
     return image;
 }
 
-QImage CodePictures::codesheet(qreal ratio, const KeyboardLayout &layout)
+namespace {
+
+constexpr int kSheetTop = 48, kSheetRow = 13, kSheetColumnWidth = 246, kSheetMargin = 8;
+// The widths of the code, hex and key cells; the meaning takes the rest.
+constexpr int kSheetCells[] = {30, 30, 30};
+constexpr int kSheetGap = 4;
+
+} // namespace
+
+QStringList CodePictures::sheetHeadings()
+{
+    return {QStringLiteral("Code"), QStringLiteral("Hex"), QStringLiteral("Key"), QStringLiteral("Meaning")};
+}
+
+QRect CodePictures::sheetCell(const QRect &line, int column)
+{
+    int left = line.left();
+    for (int i = 0; i < column && i < int(std::size(kSheetCells)); ++i)
+        left += kSheetCells[i];
+    if (column < int(std::size(kSheetCells)))
+        return QRect(left, line.top(), kSheetCells[column], line.height());
+    left += kSheetGap;
+    return QRect(left, line.top(), line.right() + 1 - left, line.height());
+}
+
+std::vector<CodePictures::SheetLine> CodePictures::sheetLines(const KeyboardLayout &layout)
 {
     const std::vector<SheetEntry> entries = sheetEntries();
-    QImage image = blank(kSheetSize, ratio);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    p.setPen(Qt::black);
-    p.setFont(pixelFont(16, true));
-    p.drawText(QRect(0, 6, kSheetSize.width(), 22), Qt::AlignCenter, QStringLiteral("Marquelle command codes"));
-
-    constexpr int kTop = 48, kRow = 13, kColumnWidth = 246, kMargin = 8, kCode = 30, kHex = 30, kKey = 30;
     const int perColumn = int((entries.size() + 1) / 2);
-    const QFont heading = pixelFont(11, true);
-    const QFont body = pixelFont(10, false);
-    const QFont code = pixelFont(10, true);
-    for (int column = 0; column < 2; ++column) {
-        const int left = kMargin + column * (kColumnWidth + kMargin);
-        const int key = left + kCode + kHex;
-        const int what = key + kKey + 4;
-        p.setFont(heading);
-        p.drawText(QRect(left, kTop - 18, kCode, kRow), Qt::AlignCenter, QStringLiteral("Code"));
-        p.drawText(QRect(left + kCode, kTop - 18, kHex, kRow), Qt::AlignCenter, QStringLiteral("Hex"));
-        p.drawText(QRect(key, kTop - 18, kKey, kRow), Qt::AlignCenter, QStringLiteral("Key"));
-        p.drawText(QRect(what, kTop - 18, left + kColumnWidth - what, kRow), Qt::AlignLeft,
-                   QStringLiteral("Meaning"));
-        p.drawLine(left, kTop - 3, left + kColumnWidth, kTop - 3);
-        for (int row = 0; row < perColumn; ++row) {
-            const int index = column * perColumn + row;
-            if (index >= int(entries.size()))
-                break;
-            const SheetEntry &e = entries[size_t(index)];
-            const int top = kTop + row * kRow;
-            if (row % 2 == 1)
-                p.fillRect(QRect(left, top, kColumnWidth, kRow), QColor(0xF0, 0xF0, 0xF0));
-            p.setFont(code);
-            p.drawText(QRect(left, top, kCode, kRow), Qt::AlignCenter, e.code);
-            p.setFont(body);
-            p.drawText(QRect(left + kCode, top, kHex, kRow), Qt::AlignCenter, e.hex);
-            if (const QString legend = keyOfCode(e.code, layout); !legend.isEmpty())
-                paintKeyCap(p, QRect(QPoint(0, 0), keyCapSize(legend)).translated(key + (kKey - keyCapSize(legend).width()) / 2, top), legend);
-            const QFontMetrics metrics(body);
-            p.drawText(QRect(what, top, left + kColumnWidth - what, kRow), Qt::AlignLeft | Qt::AlignVCenter,
-                       metrics.elidedText(e.what, Qt::ElideRight, left + kColumnWidth - what - 2));
-        }
+    std::vector<SheetLine> lines;
+    for (int index = 0; index < int(entries.size()); ++index) {
+        const SheetEntry &e = entries[size_t(index)];
+        const int column = index / perColumn;
+        const int left = kSheetMargin + column * (kSheetColumnWidth + kSheetMargin);
+        const QRect rect(left, kSheetTop + (index % perColumn) * kSheetRow, kSheetColumnWidth, kSheetRow);
+        lines.push_back({e.code, e.hex, keyOfCode(e.code, layout), e.what, rect});
     }
-    p.setFont(body);
+    return lines;
+}
+
+QStringList CodePictures::sheetNotes(const KeyboardLayout &layout)
+{
+    QStringList notes;
     // The keys of the buttons that only some games show work only while shown.
     QStringList hiddenKeys;
     for (const PanelKeys::Key &key : PanelKeys::keys()) {
@@ -385,14 +403,67 @@ QImage CodePictures::codesheet(qreal ratio, const KeyboardLayout &layout)
             hiddenKeys << layout.legend(key);
     }
     if (!hiddenKeys.isEmpty())
-        p.drawText(QRect(kMargin, kSheetSize.height() - 38, kSheetSize.width() - 2 * kMargin, 16),
-                   Qt::AlignLeft | Qt::AlignVCenter,
-                   QStringLiteral("%1: only while a game (or the code overlay) shows their buttons.")
-                       .arg(hiddenKeys.join(QStringLiteral(", "))));
-    p.drawText(QRect(kMargin, kSheetSize.height() - 22, kSheetSize.width() - 2 * kMargin, 16),
-               Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("Buttons held down send their code on press and \"^\" on release; so do their keys."));
+        notes << QStringLiteral("%1: only while a game (or the code overlay) shows their buttons.")
+                     .arg(hiddenKeys.join(QStringLiteral(", ")));
+    notes << QStringLiteral("Buttons held down send their code on press and \"^\" on release; so do their keys.");
+    return notes;
+}
+
+QImage CodePictures::codesheet(qreal ratio, const KeyboardLayout &layout)
+{
+    const std::vector<SheetLine> lines = sheetLines(layout);
+    QImage image = blank(kSheetSize, ratio);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setPen(Qt::black);
+    p.setFont(pixelFont(16, true));
+    p.drawText(QRect(0, 6, kSheetSize.width(), 22), Qt::AlignCenter, sheetTitle());
+
+    const QFont heading = pixelFont(11, true);
+    const QFont body = pixelFont(10, false);
+    const QFont code = pixelFont(10, true);
+    const QStringList headings = sheetHeadings();
+    for (int column = 0; column < 2; ++column) {
+        const QRect top(kSheetMargin + column * (kSheetColumnWidth + kSheetMargin), kSheetTop - 18, kSheetColumnWidth,
+                        kSheetRow);
+        p.setFont(heading);
+        for (int cell = 0; cell < int(headings.size()); ++cell)
+            p.drawText(sheetCell(top, cell), cell + 1 < int(headings.size()) ? Qt::AlignCenter : Qt::AlignLeft,
+                       headings[cell]);
+        p.drawLine(top.left(), kSheetTop - 3, top.right() + 1, kSheetTop - 3);
+    }
+    for (size_t index = 0; index < lines.size(); ++index) {
+        const SheetLine &line = lines[index];
+        if ((line.rect.top() - kSheetTop) / kSheetRow % 2 == 1)
+            p.fillRect(line.rect, QColor(0xF0, 0xF0, 0xF0));
+        p.setFont(code);
+        p.drawText(sheetCell(line.rect, 0), Qt::AlignCenter, line.code);
+        p.setFont(body);
+        p.drawText(sheetCell(line.rect, 1), Qt::AlignCenter, line.hex);
+        if (!line.key.isEmpty()) {
+            const QRect keyCell = sheetCell(line.rect, 2);
+            const QSize cap = keyCapSize(line.key);
+            paintKeyCap(p, QRect(QPoint(keyCell.left() + (keyCell.width() - cap.width()) / 2, keyCell.top()), cap),
+                        line.key);
+        }
+        const QRect meaning = sheetCell(line.rect, 3);
+        const QFontMetrics metrics(body);
+        p.drawText(meaning, Qt::AlignLeft | Qt::AlignVCenter,
+                   metrics.elidedText(line.meaning, Qt::ElideRight, meaning.width() - 2));
+    }
+    p.setFont(body);
+    const QStringList notes = sheetNotes(layout);
+    for (int i = 0; i < int(notes.size()); ++i) {
+        const int fromBottom = (int(notes.size()) - i) * 16 + 6;
+        p.drawText(QRect(kSheetMargin, kSheetSize.height() - fromBottom, kSheetSize.width() - 2 * kSheetMargin, 16),
+                   Qt::AlignLeft | Qt::AlignVCenter, notes[i]);
+    }
     return image;
+}
+
+QString CodePictures::sheetTitle()
+{
+    return QStringLiteral("Marquelle command codes");
 }
 
 QImage CodePictures::closeSymbol()

@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -47,6 +48,26 @@ public:
     // too small to hold it), or beside the control's code where the control
     // lies above the overlay.
     static std::vector<KeyCap> overlayKeys(Form form, const KeyboardLayout &layout);
+
+    // A line of the code sheet: a code, its bytes in hexadecimal, its key as
+    // the layout prints it (empty for a code no key sends) and what it means;
+    // and where the line stands on the sheet.
+    struct SheetLine {
+        QString code;
+        QString hex;
+        QString key;
+        QString meaning;
+        QRect rect; // in picture coordinates
+    };
+
+    // The sheet's title, its lines in reading order (the first column, then
+    // the second), the headings of a line's cells, where a cell (0 to 3)
+    // stands within a line's rect, and the notes under the lines.
+    static QString sheetTitle();
+    static std::vector<SheetLine> sheetLines(const KeyboardLayout &layout);
+    static QStringList sheetHeadings();
+    static QRect sheetCell(const QRect &line, int column);
+    static QStringList sheetNotes(const KeyboardLayout &layout);
 
     // At `ratio` device pixels per pixel; the image's size is in pixels.
     static QImage overlay(Form form, qreal ratio, const KeyboardLayout &layout);

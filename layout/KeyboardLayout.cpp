@@ -11,6 +11,9 @@
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
 #endif
+#ifdef MARQUELLE_HAVE_WAYLAND
+#include "layout/WaylandKeymap.h"
+#endif
 
 namespace {
 
@@ -21,6 +24,8 @@ KeyboardLayout &held()
 }
 
 bool g_read = false;
+// The compositor's keymap as it was when the layout was read (Wayland).
+unsigned g_readSerial = 0;
 
 #ifdef MARQUELLE_HAVE_XKBCOMMON
 
@@ -114,8 +119,21 @@ QHash<quint32, QString> fromNames(const QByteArray &layout, const QByteArray &va
     return keymap ? printedKeys(keymap.get(), 0) : QHash<quint32, QString>();
 }
 
+// The keymap a Wayland compositor has sent, with the layout in use.
+QHash<quint32, QString> fromKeymapText(const QByteArray &text, unsigned group)
+{
+    const Held<xkb_context> context(xkb_context_new(XKB_CONTEXT_NO_FLAGS));
+    if (!context)
+        return {};
+    const Held<xkb_keymap> keymap(xkb_keymap_new_from_string(context.get(), text.constData(), XKB_KEYMAP_FORMAT_TEXT_V1,
+                                                             XKB_KEYMAP_COMPILE_NO_FLAGS));
+    if (!keymap)
+        return {};
+    return printedKeys(keymap.get(), group < xkb_keymap_num_layouts(keymap.get()) ? group : 0);
+}
+
 // The system's keyboard as Debian's keyboard-configuration writes it, for a
-// Wayland session whose compositor keeps its layout to itself.
+// Wayland compositor that has sent no keymap (yet).
 std::pair<QByteArray, QByteArray> systemLayout()
 {
     if (!qEnvironmentVariableIsEmpty("XKB_DEFAULT_LAYOUT"))
@@ -140,9 +158,21 @@ std::pair<QByteArray, QByteArray> systemLayout()
 
 const KeyboardLayout &KeyboardLayout::current()
 {
+#ifdef MARQUELLE_HAVE_WAYLAND
+    // A new keymap or layout from the compositor is read at the next question.
+    if (g_read && WaylandKeymap::sent().serial != g_readSerial)
+        g_read = false;
+#endif
     if (!g_read)
         refresh();
     return held();
+}
+
+void KeyboardLayout::follow()
+{
+#ifdef MARQUELLE_HAVE_WAYLAND
+    WaylandKeymap::follow();
+#endif
 }
 
 void KeyboardLayout::refresh()
@@ -154,8 +184,17 @@ void KeyboardLayout::refresh()
     if (platform == QLatin1String("xcb")) {
         held().m_printed = fromX11();
     } else if (platform.startsWith(QLatin1String("wayland"))) {
-        const auto [layout, variant] = systemLayout();
-        held().m_printed = ::fromNames(layout, variant);
+#ifdef MARQUELLE_HAVE_WAYLAND
+        follow();
+        const WaylandKeymap::Sent sent = WaylandKeymap::sent();
+        g_readSerial = sent.serial;
+        if (!sent.keymap.isEmpty())
+            held().m_printed = fromKeymapText(sent.keymap, sent.group);
+#endif
+        if (held().m_printed.isEmpty()) {
+            const auto [layout, variant] = systemLayout();
+            held().m_printed = ::fromNames(layout, variant);
+        }
     }
 #endif
 }

@@ -8,10 +8,11 @@
 
 // What the user's keyboard layout prints on the panel's keys. On X11 the
 // layout is the one the X server has in use now (its group included), read
-// through xkbcommon; on Wayland, which gives a client no way to ask, the
-// layout named by XKB_DEFAULT_LAYOUT or the system's keyboard setting
-// (/etc/default/keyboard). Elsewhere no layout is known and the keys show
-// what a US keyboard prints.
+// through xkbcommon; on Wayland the keymap the compositor hands the program's
+// windows, with the layout in use (WaylandKeymap), or, until the compositor
+// has sent one, the layout named by XKB_DEFAULT_LAYOUT or the system's
+// keyboard setting (/etc/default/keyboard). Elsewhere no layout is known and
+// the keys show what a US keyboard prints.
 class KeyboardLayout
 {
 public:
@@ -22,6 +23,9 @@ public:
     static const KeyboardLayout &current();
     // Reads the layout in use again (the user may have switched it).
     static void refresh();
+    // Starts listening for the layout the desktop hands the program, where it
+    // tells it by itself (Wayland), so that it is known by the first use.
+    static void follow();
     // A layout by its XKB names ("fr", "de" with variant "nodeadkeys"...);
     // none when xkbcommon does not know it.
     static KeyboardLayout fromNames(const QString &layout, const QString &variant = QString());

@@ -6,7 +6,9 @@
 #include "panel/OvalButton.h"
 #include "layout/PanelKeys.h"
 #include "layout/PanelLayout.h"
+#include "panel/PanelGroupAccessible.h"
 #include "panel/PanelNavigation.h"
+#include "panel/PanelRowAccessible.h"
 
 #include <QAbstractButton>
 #include <QHash>
@@ -66,11 +68,71 @@ const Spoken *spokenOf(const Control &control)
     return nullptr;
 }
 
-// The lamps and the balls count: their names carry what they show.
+// The lamps, the balls count and the holes: their names carry what they show.
 bool nameChanges(const Control &control)
 {
+    if (control.input == Input::Hole)
+        return true;
     const Spoken *spoken = spokenOf(control);
     return spoken && (spoken->lit != PanelLayout::kNoColour || control.kind == PanelLayout::Kind::Label);
+}
+
+// A control read in a group other than the widget it lies on keeps that
+// group's interface here.
+const char *const kReadingParent = "readingParent";
+
+void tellNameChanged(QObject *control)
+{
+    // Holes change with the controller's messages: no event is made while no
+    // assistive technology listens.
+    if (QAccessible::isActive()) {
+        QAccessibleEvent changed(control, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&changed);
+    }
+}
+
+// Puts an interface of the program's own in place of the one Qt has made for
+// the widget, if any.
+QAccessible::Id replaceInterface(QWidget *widget, QAccessibleInterface *own)
+{
+    if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(widget))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    return QAccessible::registerAccessibleInterface(own);
+}
+
+// The panel's tree as it is read (PanelNavigation): its rectangles and the
+// player buttons' row as groups, their members and the window's own controls
+// in reading order.
+void readAsThePanel(const QHash<QString, QWidget *> &byName)
+{
+    QWidget *backglass = byName.value(QStringLiteral("Rectangle1"));
+    QWidget *panel = backglass ? backglass->parentWidget() : nullptr;
+    if (!panel)
+        return;
+    const auto membersOf = [&byName](const QStringList &names) {
+        std::vector<PanelGroupAccessible::Member> members;
+        for (const QString &name : names) {
+            if (QWidget *widget = byName.value(name))
+                members.push_back({widget, 0});
+        }
+        return members;
+    };
+    std::vector<PanelGroupAccessible::Member> top;
+    for (const PanelNavigation::ReadingGroup &group : PanelNavigation::readingGroups()) {
+        QWidget *carrier = group.carrier.isEmpty() ? nullptr : byName.value(group.carrier);
+        const auto members = membersOf(group.members);
+        const QAccessible::Id id =
+            carrier ? replaceInterface(carrier, new PanelGroupAccessible(carrier, QAccessible::Grouping, members))
+                    : PanelRowAccessible::make(panel, group.name, members);
+        for (const PanelGroupAccessible::Member &member : members) {
+            if (member.widget->parentWidget() != carrier)
+                member.widget->setProperty(kReadingParent, id);
+        }
+        top.push_back({carrier, carrier ? 0 : id});
+    }
+    const auto rest = membersOf(PanelNavigation::readingRest());
+    top.insert(top.end(), rest.begin(), rest.end());
+    replaceInterface(panel, new PanelGroupAccessible(panel, QAccessible::Client, top));
 }
 
 QAccessibleInterface *panelFactory(const QString &, QObject *object)
@@ -132,7 +194,12 @@ void PanelAccessible::attach(QWidget *window)
         QAccessibleInterface *made = QAccessible::queryAccessibleInterface(widget);
         if (made && !dynamic_cast<PanelAccessible *>(made))
             QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+        if (control.input == Input::Hole) {
+            QObject::connect(static_cast<QAbstractButton *>(widget), &QAbstractButton::toggled, widget,
+                             [widget] { tellNameChanged(widget); });
+        }
     }
+    readAsThePanel(byName);
 }
 
 QString PanelAccessible::spokenName(const Control &control)
@@ -179,6 +246,10 @@ QString PanelAccessible::text(QAccessible::Text t) const
     if (t != QAccessible::Name || !nameChanges(m_control))
         return QAccessibleWidget::text(t);
     const QString name = spokenName(m_control);
+    if (m_control.input == Input::Hole) {
+        const bool down = static_cast<const QAbstractButton *>(widget())->isChecked();
+        return name + (down ? QStringLiteral(", down") : QStringLiteral(", up"));
+    }
     if (const auto *lamp = qobject_cast<const OvalButton *>(widget())) {
         const bool lit = lamp->fillColor() == QColor::fromRgb(QRgb(spokenOf(m_control)->lit));
         return name + (lit ? QStringLiteral(", lit") : QStringLiteral(", dark"));
@@ -186,6 +257,14 @@ QString PanelAccessible::text(QAccessible::Text t) const
     if (const auto *label = qobject_cast<const QLabel *>(widget()))
         return name + QStringLiteral(": ") + label->text();
     return name;
+}
+
+QAccessibleInterface *PanelAccessible::parent() const
+{
+    const QVariant group = widget()->property(kReadingParent);
+    if (group.isValid())
+        return QAccessible::accessibleInterface(group.value<QAccessible::Id>());
+    return QAccessibleWidget::parent();
 }
 
 QAccessible::Role PanelAccessible::role() const

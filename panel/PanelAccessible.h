@@ -12,12 +12,14 @@ struct Control;
 }
 
 // What a screen reader finds on the panel: every control that sends a command
-// is a button with a press action, named by what it does ("Hole 8", "Blue
-// player button"); the holes are checked while down; the press of a held
+// is a button with a press action, named by what it does ("Hole 8, up", "Blue
+// player button"); a hole says in its name whether it is down, as the lamps
+// say whether they are lit, and is checked while down; the press of a held
 // button sends its command and then the release, as a click does; the knob's
-// two actions turn it left and right. The lamps say whether they are lit, and
-// the balls count says its value with its label. The window is named
-// "Marquelle" and its title is its description.
+// two actions turn it left and right. The balls count says its value with its
+// label. The panel is read section by section, each a group (the backglass,
+// the cabinet front, the rail, the player buttons), row by row, left to right.
+// The window is named "Marquelle" and its title is its description.
 class PanelAccessible : public QAccessibleWidget
 {
 public:
@@ -35,6 +37,7 @@ public:
     static const QString &turnRightAction();
 
     QString text(QAccessible::Text t) const override;
+    QAccessibleInterface *parent() const override;
     QAccessible::Role role() const override;
     QAccessible::State state() const override;
     QStringList actionNames() const override;

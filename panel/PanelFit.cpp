@@ -5,9 +5,12 @@
 #include "panel/PanelControls.h"
 #include "traffic/TrafficView.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHeaderView>
+#include <QPointer>
 #include <QScrollArea>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -20,11 +23,24 @@ bool overlapSideways(const QRect &a, const QRect &b)
     return a.left() <= b.right() && b.left() <= a.right();
 }
 
+// Scrolls to a control that has the focus and lies wholly out of sight; one
+// partly in sight (a list clicked at its edge) stays where the user has it.
+void bringIntoSight(QScrollArea *scroller, QWidget *focused)
+{
+    if (!focused || !focused->hasFocus())
+        return;
+    const QRect shown(focused->mapTo(scroller->viewport(), QPoint(0, 0)), focused->size());
+    if (!scroller->viewport()->rect().intersects(shown))
+        scroller->ensureWidgetVisible(focused);
+}
+
 } // namespace
 
 PanelFit::PanelFit(QWidget *panel, QAbstractItemView *list) : QObject(panel), m_panel(panel), m_list(list)
 {
     list->installEventFilter(this);
+    // The bars the list opens under its rows shrink the room of the rows.
+    list->viewport()->installEventFilter(this);
     panel->installEventFilter(this);
     update();
 }
@@ -46,15 +62,28 @@ QScrollArea *PanelFit::scroller(QWidget *panel, QWidget *parent)
     panel->setMaximumSize(PanelLayout::kWidth, PanelLayout::kMaxHeight);
     panel->resize(PanelLayout::kWidth, PanelLayout::kHeight);
     scroller->setWidget(panel);
+    // What the keyboard moves to is brought into sight (Qt does so for Tab
+    // only): Ctrl+F opens the find bar under the list, below the window's edge.
+    QObject::connect(qApp, &QApplication::focusChanged, scroller, [scroller, panel](QWidget *, QWidget *now) {
+        if (now && panel->isAncestorOf(now))
+            QTimer::singleShot(0, scroller,
+                               [scroller, focused = QPointer<QWidget>(now)] { bringIntoSight(scroller, focused); });
+    });
     return scroller;
 }
 
 int PanelFit::listMinimumHeight(const QAbstractItemView *list)
 {
     const auto *traffic = qobject_cast<const TrafficView *>(list);
+    const int row = traffic ? traffic->rowHeight() : list->fontMetrics().height();
+    // What the list shows besides its rows: its frame, the heading above them
+    // and the bars under them (the find bar, the filter's line), as the list
+    // has laid them out; before its first layout, the frame and the heading.
     const int heading = traffic ? traffic->horizontalHeader()->sizeHint().height() : 0;
-    const int row = std::max(TrafficView::kRowHeight, list->fontMetrics().height());
-    return heading + kListRows * row + 2 * list->frameWidth();
+    int around = heading + 2 * list->frameWidth();
+    if (!list->testAttribute(Qt::WA_PendingResizeEvent) && list->testAttribute(Qt::WA_WState_Created))
+        around = std::max(around, list->height() - list->viewport()->height());
+    return around + kListRows * row;
 }
 
 int PanelFit::minimumHeight(int listHeight)
@@ -87,6 +116,8 @@ void PanelFit::update()
 bool PanelFit::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_list && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange))
+        update();
+    else if (watched == m_list->viewport() && event->type() == QEvent::Resize)
         update();
     else if (watched == m_panel && event->type() == QEvent::Resize)
         PanelControls::placeAnchored(m_panel);

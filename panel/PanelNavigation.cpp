@@ -90,7 +90,8 @@ protected:
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
             return false;
-        const bool back = key->key() == Qt::Key_Backtab || (key->key() == Qt::Key_Tab && key->modifiers() & Qt::ShiftModifier);
+        const bool back =
+            key->key() == Qt::Key_Backtab || (key->key() == Qt::Key_Tab && key->modifiers() & Qt::ShiftModifier);
         if (!back && key->key() != Qt::Key_Tab)
             return false;
         const qsizetype from = m_order.indexOf(static_cast<QWidget *>(watched));
@@ -122,6 +123,29 @@ private:
     QList<QPointer<QWidget>> m_order;
 };
 
+// Row by row, top to bottom, and each row left to right.
+void sortIntoRows(std::vector<const Control *>::iterator begin, std::vector<const Control *>::iterator end)
+{
+    std::stable_sort(begin, end,
+                     [](const Control *a, const Control *b) { return a->geometry.top() < b->geometry.top(); });
+    for (auto row = begin; row != end;) {
+        const auto rowEnd = std::find_if(row, end, [&](const Control *c) {
+            return c->geometry.top() > (*row)->geometry.top() + kRowTolerance;
+        });
+        std::stable_sort(row, rowEnd,
+                         [](const Control *a, const Control *b) { return a->geometry.left() < b->geometry.left(); });
+        row = rowEnd;
+    }
+}
+
+QStringList namesOf(const std::vector<const Control *> &controls)
+{
+    QStringList names;
+    for (const Control *c : controls)
+        names << QString::fromLatin1(c->name);
+    return names;
+}
+
 } // namespace
 
 QStringList tabOrder()
@@ -132,22 +156,65 @@ QStringList tabOrder()
             reached.push_back(&c);
     }
     // Section by section, top to bottom; then each row left to right.
-    std::stable_sort(reached.begin(), reached.end(), [](const Control *a, const Control *b) {
-        if (sectionOf(*a) != sectionOf(*b))
-            return sectionOf(*a) < sectionOf(*b);
-        return a->geometry.top() < b->geometry.top();
-    });
-    for (auto row = reached.begin(); row != reached.end();) {
-        const auto end = std::find_if(row, reached.end(), [&](const Control *c) {
-            return sectionOf(*c) != sectionOf(**row) || c->geometry.top() > (*row)->geometry.top() + kRowTolerance;
-        });
-        std::stable_sort(row, end, [](const Control *a, const Control *b) { return a->geometry.left() < b->geometry.left(); });
-        row = end;
+    std::stable_sort(reached.begin(), reached.end(),
+                     [](const Control *a, const Control *b) { return sectionOf(*a) < sectionOf(*b); });
+    for (auto section = reached.begin(); section != reached.end();) {
+        const auto end = std::find_if(section, reached.end(),
+                                      [&](const Control *c) { return sectionOf(*c) != sectionOf(**section); });
+        sortIntoRows(section, end);
+        section = end;
     }
-    QStringList names;
-    for (const Control *c : reached)
-        names << QString::fromLatin1(c->name);
-    return names;
+    return namesOf(reached);
+}
+
+namespace {
+
+enum class ReadingPlace { Backglass, Cabinet, Rail, PlayerButtons, Window, Overlay, Carrier };
+
+ReadingPlace readingPlaceOf(const Control &c)
+{
+    if (c.kind == Kind::Rectangle)
+        return ReadingPlace::Carrier;
+    switch (c.parent) {
+    case Parent::rectPF:
+        return ReadingPlace::Cabinet;
+    case Parent::Rectangle2:
+        return ReadingPlace::Rail;
+    case Parent::Rectangle1:
+        return c.kind == Kind::Oval ? ReadingPlace::PlayerButtons : ReadingPlace::Backglass;
+    case Parent::Window:
+        break;
+    }
+    if (c.kind == Kind::Canvas)
+        return ReadingPlace::Overlay;
+    return c.geometry.top() < PanelLayout::find("rectPF")->geometry.top() ? ReadingPlace::Backglass
+                                                                           : ReadingPlace::Window;
+}
+
+QStringList readingOf(ReadingPlace place)
+{
+    std::vector<const Control *> members;
+    for (const Control &c : PanelLayout::controls()) {
+        if (readingPlaceOf(c) == place)
+            members.push_back(&c);
+    }
+    sortIntoRows(members.begin(), members.end());
+    return namesOf(members);
+}
+
+} // namespace
+
+std::vector<ReadingGroup> readingGroups()
+{
+    return {{QStringLiteral("Rectangle1"), QString(), readingOf(ReadingPlace::Backglass)},
+            {QStringLiteral("rectPF"), QString(), readingOf(ReadingPlace::Cabinet)},
+            {QStringLiteral("Rectangle2"), QString(), readingOf(ReadingPlace::Rail)},
+            {QString(), QStringLiteral("Player buttons"), readingOf(ReadingPlace::PlayerButtons)}};
+}
+
+QStringList readingRest()
+{
+    return readingOf(ReadingPlace::Window) + readingOf(ReadingPlace::Overlay);
 }
 
 void attach(QWidget *window)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "panel/winMain.h"
 
+#include "layout/KeyboardLayout.h"
 #include "layout/PanelLayout.h"
 #include "link/SerialQtDevice.h"
 #include "link/SerialSystemDeviceList.h"
@@ -13,7 +14,6 @@
 #include "panel/PanelFit.h"
 #include "panel/PanelLook.h"
 #include "panel/PanelMirror.h"
-#include "panel/ScreenFit.h"
 #include "panel/SerialPopups.h"
 #include "traffic/TrafficActions.h"
 #include "traffic/TrafficModel.h"
@@ -23,6 +23,7 @@
 #include "windows/CodesheetSwitch.h"
 #include "windows/MenuBar1.h"
 #include "windows/MenuEnabling.h"
+#include "windows/ScreenFit.h"
 #include "windows/WebPages.h"
 #include "windows/WindowPrefs.h"
 #include "windows/winAbout.h"
@@ -74,6 +75,8 @@ winMain::winMain(std::unique_ptr<PanelCore> core, QWidget *parent) : QMainWindow
     // Keyboard play and screen readers work the controls the panel has just built.
     PanelAccessible::attach(this);
     new KeyboardPlay(this);
+    // The keys' legends follow the layout the desktop hands the program.
+    KeyboardLayout::follow();
 }
 
 winMain::~winMain()

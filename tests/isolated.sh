@@ -2,11 +2,17 @@
 # Runs one test with a fresh, empty home and per-user folders, so that no test
 # ever reads or writes the real ones. --x11 runs it on its own virtual X display;
 # --x11-openbox does too, with openbox managing the windows as a desktop would.
+# --weston runs it in a Wayland session of its own: weston on a 7-inch output
+# (800 x 480) with its desktop shell, shown on a virtual X display whose keyboard
+# layout (MARQUELLE_TEST_KEYBOARD, "us" unless set) weston takes; keys typed
+# there with xdotool reach the Wayland programs.
 set -u
 x11=0
 openbox=0
+weston=0
 if [ "${1:-}" = "--x11" ]; then x11=1; shift; fi
 if [ "${1:-}" = "--x11-openbox" ]; then x11=1; openbox=1; shift; fi
+if [ "${1:-}" = "--weston" ]; then x11=1; weston=1; shift; fi
 home=$(mktemp -d "${TMPDIR:-/tmp}/marquelle-test.XXXXXX")
 trap 'rm -rf "$home"' EXIT
 mkdir -p "$home/.local/share" "$home/.config" "$home/.cache" "$home/runtime"
@@ -39,6 +45,31 @@ if [ $x11 = 1 ]; then
         exit 1
     fi
     export DISPLAY=":$display"
+    if [ $weston = 1 ]; then
+        setxkbmap -display "$DISPLAY" "${MARQUELLE_TEST_KEYBOARD:-us}"
+        # Never blanked or locked, however long the test; --debug lets
+        # weston-screenshooter take pictures.
+        weston --backend=x11-backend.so --use-pixman --width=800 --height=480 --idle-time=0 --debug \
+            --socket=marquelle-weston >"$home/weston.log" 2>&1 &
+        compositor=$!
+        for _ in $(seq 1 200); do
+            [ -S "$XDG_RUNTIME_DIR/marquelle-weston" ] &&
+                grep -q "launching '.*weston-desktop-shell'" "$home/weston.log" && break
+            kill -0 "$compositor" 2>/dev/null || break
+            sleep 0.05
+        done
+        if ! [ -S "$XDG_RUNTIME_DIR/marquelle-weston" ]; then
+            echo "weston did not start:"; cat "$home/weston.log"
+            exit 1
+        fi
+        export WAYLAND_DISPLAY=marquelle-weston
+        export QT_QPA_PLATFORM=wayland
+        "$@"
+        rc=$?
+        kill "$compositor" 2>/dev/null
+        wait "$compositor" 2>/dev/null
+        exit $rc
+    fi
     if [ $openbox = 1 ]; then
         # The test starts once openbox manages the screen (it then reports
         # its desktops), and openbox ends with the test. On a busy machine

@@ -7,10 +7,11 @@
 # plugins that can turn the panel dark.
 set -eu
 packages=(g++ cmake ninja-build pkgconf qt6-base-dev qt6-serialport-dev libxkbcommon-dev libxkbcommon-x11-dev
-          libx11-dev libfontconfig-dev fonts-dejavu-core xvfb xauth help2man dpkg-dev file)
+          libx11-dev libfontconfig-dev libwayland-dev qt6-base-private-dev fonts-dejavu-core xvfb xauth help2man dpkg-dev
+          file)
 test_packages=(clang libclang-rt-14-dev python3 socat openbox xdotool x11-apps x11-xkb-utils x11-utils imagemagick
                lintian desktop-file-utils appstream man-db devscripts debhelper xdg-utils
-               dbus-x11 at-spi2-core python3-pyatspi qt6ct logrotate)
+               dbus-x11 at-spi2-core python3-pyatspi qt6ct logrotate weston qt6-wayland)
 case "${1:-}" in
     "") ;;
     --tests) packages+=("${test_packages[@]}") ;;

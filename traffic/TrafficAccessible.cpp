@@ -62,7 +62,8 @@ QString TrafficAccessible::text(QAccessible::Text t) const
             if (!text.isEmpty())
                 newest << model.headerData(column, Qt::Horizontal).toString() + QStringLiteral(": ") + text;
         }
-        return QStringLiteral("%1 rows; the newest: %2").arg(rows).arg(newest.join(QStringLiteral(", ")));
+        const QString count = rows == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(rows);
+        return count + QStringLiteral("; the newest: ") + newest.join(QStringLiteral(", "));
     }
     default:
         return QAccessibleWidget::text(t);

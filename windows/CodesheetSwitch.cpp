@@ -34,6 +34,16 @@ void CodesheetSwitch::releaseOwner()
         m_window->windowHandle()->setTransientParent(nullptr);
 }
 
+void CodesheetSwitch::giveKeysBack(bool active)
+{
+    // Closed from the keyboard (Escape), the keys go back to the panel; some
+    // compositors give them to no window by themselves.
+    if (active && m_owner && m_owner->isVisible()) {
+        m_owner->raise();
+        m_owner->activateWindow();
+    }
+}
+
 void CodesheetSwitch::toggle()
 {
     if (m_marked) {
@@ -47,6 +57,8 @@ void CodesheetSwitch::toggle()
             m_window = new winCodesheet([&pictures](qreal ratio) { return pictures.picture(Pictures::Codesheet, ratio); },
                                         m_pictures.size(Pictures::Codesheet), m_placement);
             keepAboveOwner();
+            QObject::connect(m_window, &winCodesheet::closing, m_window,
+                             [this](bool active) { giveKeysBack(active); });
         }
         m_window->show();
         m_window->raise();

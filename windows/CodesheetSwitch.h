@@ -25,6 +25,8 @@ public:
 
 private:
     void keepAboveOwner();
+    // The sheet closes; `active`: it had the keyboard.
+    void giveKeysBack(bool active);
 
     QAction *m_item;
     QPointer<QWidget> m_owner;

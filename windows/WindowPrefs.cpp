@@ -83,7 +83,19 @@ void WindowPrefs::GetPrefWindow(XMLPreferences &prefs, const QString &key, QWidg
 
 void WindowPrefs::SetPrefWindow(XMLPreferences &prefs, const QString &key, QWidget *window)
 {
-    prefs.SetPrefPlace(key, window ? std::optional<QRect>(QRect(window->pos(), window->size())) : std::nullopt);
+    if (!window) {
+        prefs.SetPrefPlace(key, std::nullopt);
+        return;
+    }
+    QRect place(window->pos(), window->size());
+    // Wayland tells a program its window's size but not its place (Qt then
+    // gives the frame's offset, -30 for a title bar): the place kept before,
+    // on a desktop that tells it, stays.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        const std::optional<XMLPreferences::WindowPlace> kept = prefs.GetPrefPlace(key);
+        place.moveTo(kept && kept->left ? *kept->left : 0, kept && kept->top ? *kept->top : 0);
+    }
+    prefs.SetPrefPlace(key, place);
 }
 
 void WindowPrefs::attachDialogs(XMLPreferences &prefs)

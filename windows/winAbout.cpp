@@ -2,6 +2,8 @@
 #include "windows/winAbout.h"
 
 #include "base/Version.h"
+#include "windows/CloseKeys.h"
+#include "windows/CloseSymbol.h"
 #include "windows/MenuAccess.h"
 #include "widgets/PanelRectangle.h"
 #include "windows/Pictures.h"
@@ -10,7 +12,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
 
 namespace {
@@ -43,6 +44,8 @@ winAbout::winAbout(Pictures &pictures, QWidget *parent, const QUrl &website)
 {
     setObjectName(QStringLiteral("winAbout"));
     setWindowTitle(QString());
+    // The window has no title: a screen reader needs a name all the same.
+    setAccessibleName(QStringLiteral("About Marquelle"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -55,15 +58,13 @@ winAbout::winAbout(Pictures &pictures, QWidget *parent, const QUrl &website)
     whiteLabel(appNameText(), systemFont(18, true), {11, 14, 397, 20}, band)
         ->setObjectName(QStringLiteral("txtAppName"));
 
-    cnvCloseWindow = new QLabel(band);
+    cnvCloseWindow = new CloseSymbol(band);
     cnvCloseWindow->setObjectName(QStringLiteral("cnvCloseWindow"));
     cnvCloseWindow->setGeometry(388, 7, 25, 25);
-    cnvCloseWindow->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     cnvCloseWindow->setPixmap(pictures.picture(Pictures::closeWindow));
-    cnvCloseWindow->setFocusPolicy(Qt::NoFocus);
-    cnvCloseWindow->setCursor(Qt::PointingHandCursor);
-    cnvCloseWindow->setAccessibleName(QStringLiteral("Close"));
-    cnvCloseWindow->installEventFilter(this);
+    // Closes on the press itself, not on the release.
+    connect(cnvCloseWindow, &CloseSymbol::pressed, this, &QDialog::close);
+    CloseKeys::attach(this);
 
     whiteLabel(QStringLiteral("A cabinet panel for testing bingo machine controllers"), systemFont(14),
                {0, 53, 420, 20}, band)
@@ -123,16 +124,6 @@ void winAbout::changeEvent(QEvent *event)
         while (QApplication::overrideCursor())
             QApplication::restoreOverrideCursor();
     }
-}
-
-bool winAbout::eventFilter(QObject *watched, QEvent *event)
-{
-    // Closes on the press itself, not on the release.
-    if (watched == cnvCloseWindow && event->type() == QEvent::MouseButtonPress) {
-        close();
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void winAbout::btnCheckForUpdates_Pressed()

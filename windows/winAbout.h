@@ -6,8 +6,8 @@
 #include <QDialog>
 #include <QUrl>
 
+class CloseSymbol;
 class Pictures;
-class QLabel;
 class QPushButton;
 
 // The About window: the name and version on a black band, a credit line, a
@@ -27,7 +27,6 @@ protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void changeEvent(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void btnCheckForUpdates_Pressed();
@@ -36,7 +35,7 @@ private:
     // "Visit website " and the host, or "Open the user guide".
     static QString websiteCaption(const QUrl &website);
 
-    QLabel *cnvCloseWindow = nullptr;
+    CloseSymbol *cnvCloseWindow = nullptr;
     QUrl m_website;
     QString m_resourceFolder;
 };

@@ -32,6 +32,7 @@ private slots:
     void windowNamedWithTheStatusAsDescription();
     void tabWalksThePanelSectionBySection();
     void lampsCountAndHolesTellTheirState();
+    void panelReadSectionBySection();
 
 private:
     QAccessibleInterface *accessible(const char *name) const
@@ -67,7 +68,7 @@ void tst_PanelAccessible::commandControlsAreNamedButtons()
         QVERIFY2(!m_panel->control(c.name)->toolTip().isEmpty(), c.name);
         QVERIFY2(m_panel->control(c.name)->toolTip() != m_panel->control(c.name)->parentWidget()->toolTip(), c.name);
     }
-    QCOMPARE(accessible("btnHole(8)")->text(QAccessible::Name), QStringLiteral("Hole 8"));
+    QCOMPARE(accessible("btnHole(8)")->text(QAccessible::Name), QStringLiteral("Hole 8, up"));
     QCOMPARE(accessible("ovBtnBlue")->text(QAccessible::Name), QStringLiteral("Blue player button"));
 }
 
@@ -204,12 +205,97 @@ void tst_PanelAccessible::lampsCountAndHolesTellTheirState()
     m_panel->window.handleReceived(QString(QChar(0xB3)));
     QCOMPARE(accessible("stBalnr")->text(QAccessible::Name), QStringLiteral("Balls in Playfield: 3"));
 
+    // A hole says in its name whether it is down (a checkable button's
+    // "checkable" does not reach every screen reader).
     QAccessibleInterface *hole = accessible("btnHole(8)");
+    QCOMPARE(hole->text(QAccessible::Name), QStringLiteral("Hole 8, up"));
     hole->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     QVERIFY(hole->state().checked);
+    QCOMPARE(hole->text(QAccessible::Name), QStringLiteral("Hole 8, down"));
     m_panel->window.handleReceived(QStringLiteral("q"));
     QVERIFY(!hole->state().checked);
+    QCOMPARE(hole->text(QAccessible::Name), QStringLiteral("Hole 8, up"));
     QCOMPARE(accessible("stBalnr")->text(QAccessible::Name), QStringLiteral("Balls in Playfield: 0"));
+}
+
+namespace {
+
+// The tree below an interface, one line per node: its depth, then its
+// control's name or, for a group no control carries, its own name in
+// brackets. Each child's parent and index are checked on the way.
+void outline(QAccessibleInterface *node, int depth, QStringList &lines)
+{
+    for (int i = 0; i < node->childCount(); ++i) {
+        QAccessibleInterface *child = node->child(i);
+        QVERIFY(child);
+        const QString name = child->object() ? child->object()->objectName()
+                                             : QLatin1Char('[') + child->text(QAccessible::Name) + QLatin1Char(']');
+        QVERIFY2(child->parent() == node,
+                 qPrintable(name + QStringLiteral(" under ") +
+                            (node->object() ? node->object()->objectName() : node->text(QAccessible::Name))));
+        QVERIFY2(node->indexOfChild(child) == i, qPrintable(name));
+        lines << QString(depth * 2, u' ') + name;
+        // Into the panel's groups only: the controls' own parts (a popup's
+        // list, the traffic list's rows) are theirs.
+        if (child->role() == QAccessible::Grouping)
+            outline(child, depth + 1, lines);
+    }
+}
+
+} // namespace
+
+void tst_PanelAccessible::panelReadSectionBySection()
+{
+    QAccessibleInterface *panel = QAccessible::queryAccessibleInterface(m_panel->control("Rectangle1")->parentWidget());
+    QStringList lines;
+    outline(panel, 0, lines);
+    const QStringList holes = [] {
+        QStringList names;
+        for (int i = 1; i <= 25; ++i)
+            names << QStringLiteral("btnHole(%1)").arg(i);
+        return names;
+    }();
+    const auto indented = [](const QStringList &names) {
+        QStringList lines;
+        for (const QString &name : names)
+            lines << QStringLiteral("  ") + name;
+        return lines;
+    };
+    const QStringList expected =
+        QStringList{"Rectangle1"} +
+        indented({"StaticText3", "btnReset", "btnYellowROon", "btnBump", "btnLiftBall", "btnYellowROoff",
+                  "btnBallboardOpenOdd", "btnBallboardOpen", "btnRedROon", "btnBallboardOpenEven",
+                  "btnBallboardClose", "btnRedROoff"}) +
+        QStringList{"rectPF"} +
+        indented(QStringList{"StaticText4"} + holes.mid(0, 5) + QStringList{"StaticText5", "stBalnr"} +
+                 holes.mid(5, 5) + QStringList{"btnThroughGate"} + holes.mid(10, 5) +
+                 QStringList{"ovYellowROlight", "ovRedROlight"} + holes.mid(15, 5) +
+                 QStringList{"btnYellowRO", "btnRedRO"} + holes.mid(20, 5) +
+                 QStringList{"btnBallReturn", "PushButton1"}) +
+        QStringList{"Rectangle2"} +
+        indented({"btnFeatureA", "btnFeatureB", "btnFeatureC", "btnFeatureD", "btnFeatureE", "btnFeatureF",
+                  "btnCoinIn", "btnCoinIn10", "btnGold", "btnR"}) +
+        QStringList{"[Player buttons]"} +
+        indented({"ovBtnWhite", "ovBtnBlue", "ovBtnGreen", "ovBtnRed", "ovBtnYellow", "ovTurningKnop", "Oval1"}) +
+        QStringList{"pumPoort", "pumBaud", "pumParity", "pumStopbits", "stConnected1", "stConnected11",
+                    "stConnected111", "stConnected1111", "btnClear", "lbComm", "btnAsciiHex", "stVersioninfo",
+                    "cnvCodepict"};
+    QCOMPARE(lines, expected);
+
+    // The groups are groups, named as the panel shows them.
+    QCOMPARE(accessible("Rectangle1")->role(), QAccessible::Grouping);
+    QCOMPARE(accessible("Rectangle1")->text(QAccessible::Name), QStringLiteral("Backglass"));
+    QCOMPARE(accessible("rectPF")->text(QAccessible::Name), QStringLiteral("Cabinet Front"));
+    QAccessibleInterface *row = accessible("ovBtnBlue")->parent();
+    QCOMPARE(row->role(), QAccessible::Grouping);
+    QVERIFY(row->rect().contains(accessible("ovBtnWhite")->rect()));
+    QVERIFY(row->rect().contains(accessible("Oval1")->rect()));
+    // What a pointer on the panel points at.
+    const QPoint blue = accessible("ovBtnBlue")->rect().center();
+    QCOMPARE(panel->childAt(blue.x(), blue.y()), row);
+    QCOMPARE(row->childAt(blue.x(), blue.y()), accessible("ovBtnBlue"));
+    const QPoint reset = accessible("btnReset")->rect().center();
+    QCOMPARE(accessible("Rectangle1")->childAt(reset.x(), reset.y()), accessible("btnReset"));
 }
 
 int main(int argc, char *argv[])

@@ -131,6 +131,8 @@ private slots:
     void colours();
     void disabledCabinetFrontLooksDisabled();
     void onlyTheHeightChanges();
+    void listKeepsThreeRowsUnderItsFindBar_data();
+    void listKeepsThreeRowsUnderItsFindBar();
     void darkDesktopLeavesTheMachineLight();
 
 private:
@@ -397,6 +399,40 @@ void tst_PanelLayout::onlyTheHeightChanges()
             QCOMPARE(windowGeometry(control(it.key())), it.value());
         }
     }
+}
+
+// On a 7-inch screen (800 x 480) the panel has about 400 pixels; the find bar
+// under the list takes rows from it, and the list still shows three, the panel
+// scrolling instead. The find bar opened from the keyboard is brought into sight.
+void tst_PanelLayout::listKeepsThreeRowsUnderItsFindBar_data()
+{
+    QTest::addColumn<int>("zoom");
+    QTest::newRow("the desktop's size") << TrafficView::kZoomDefault;
+    QTest::newRow("zoomed in") << 200;
+}
+
+void tst_PanelLayout::listKeepsThreeRowsUnderItsFindBar()
+{
+    QFETCH(int, zoom);
+    auto *list = qobject_cast<TrafficView *>(control("lbComm"));
+    auto *scroller = m_window->findChild<QScrollArea *>();
+    list->setZoom(zoom);
+    const int chrome = m_window->height() - scroller->height();
+    m_window->resize(500, 400 + chrome);
+    QTRY_COMPARE(scroller->height(), 400);
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QTRY_VERIFY2(list->rowsInSight() >= 3, qPrintable(QString::number(list->rowsInSight())));
+
+    m_window->EditFind_Action();
+    QWidget *typing = QApplication::focusWidget();
+    QVERIFY(typing && list->isAncestorOf(typing));
+    QTRY_VERIFY2(list->rowsInSight() >= 3, qPrintable(QString::number(list->rowsInSight())));
+    QTRY_VERIFY(scroller->verticalScrollBar()->isVisible());
+    // Where the user types the term is in sight, not below the window's edge.
+    const QRect shown(typing->mapTo(scroller->viewport(), QPoint(0, 0)), typing->size());
+    QTRY_VERIFY2(
+        scroller->viewport()->rect().contains(shown),
+        qPrintable(QStringLiteral("%1,%2 %3x%4").arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height())));
 }
 
 // A dark desktop darkens the desk below the machine, readable, and leaves the machine's colours alone.

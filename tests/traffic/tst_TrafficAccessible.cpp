@@ -39,6 +39,8 @@ private slots:
     void childrenAreTheRowsInSight();
     void streamIsNotToldRowsTheUserMovesToAre();
     void screenReaderReadsARow();
+    void descriptionCountsTheRows_data();
+    void descriptionCountsTheRows();
 
 private:
     QAccessibleInterface *table() const { return QAccessible::queryAccessibleInterface(m_view); }
@@ -217,6 +219,26 @@ void tst_TrafficAccessible::screenReaderReadsARow()
     QCOMPARE(lines, (QStringList{"rows 3", "columns 2", "header 0 Backglass -> Playfield",
                                  "header 1 Playfield -> Backglass", "cell 1 0 ", "cell 1 1 H", "selected 1",
                                  QStringLiteral("children %1").arg(2 * (1 + 3))}));
+}
+
+void tst_TrafficAccessible::descriptionCountsTheRows_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("none") << 0 << "No rows";
+    QTest::newRow("one") << 1 << "1 row; the newest: Playfield -> Backglass: H";
+    QTest::newRow("two") << 2 << "2 rows; the newest: Playfield -> Backglass: H";
+}
+
+void tst_TrafficAccessible::descriptionCountsTheRows()
+{
+    QFETCH(int, rows);
+    QFETCH(QString, description);
+    m_model->clear();
+    for (int i = 0; i < rows; ++i)
+        m_model->addSent(QStringLiteral("H"));
+    m_model->publish();
+    QCOMPARE(table()->text(QAccessible::Description), description);
 }
 
 QTEST_MAIN(tst_TrafficAccessible)

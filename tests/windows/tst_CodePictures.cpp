@@ -71,6 +71,8 @@ private slots:
     void everyKeyHasItsCap();
     void capDrawnWhereItBelongs_data();
     void capDrawnWhereItBelongs();
+    void legendsInkedInsideTheirCaps_data();
+    void legendsInkedInsideTheirCaps();
 };
 
 void tst_CodePictures::sizes()
@@ -226,6 +228,54 @@ void tst_CodePictures::capDrawnWhereItBelongs()
     qInfo("%s: %.2f for its key, %.2f for another", qPrintable(control), right, wrong);
     QVERIFY2(right < 8.0, qPrintable(QString::number(right)));
     QVERIFY2(wrong > right + 4.0, qPrintable(QStringLiteral("%1 vs %2").arg(wrong).arg(right)));
+}
+
+// Every legend the layouts print on the panel's keys shows inside its cap, at
+// every ratio the pictures are drawn for: a glyph that falls below the cap's
+// line (the underscore) or on its frame would leave an empty box.
+void tst_CodePictures::legendsInkedInsideTheirCaps_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<qreal>("ratio");
+    for (const char *layout : {"us", "fr", "de", "gb", "es", "it", "ch", "be"}) {
+        for (const qreal ratio : {1.0, 1.5, 2.0})
+            QTest::addRow("%s at %.1f", layout, ratio) << QString::fromLatin1(layout) << ratio;
+    }
+}
+
+void tst_CodePictures::legendsInkedInsideTheirCaps()
+{
+    QFETCH(QString, layout);
+    QFETCH(qreal, ratio);
+    const KeyboardLayout keyboard = KeyboardLayout::fromNames(layout);
+    QVERIFY(keyboard.isKnown());
+    const auto capImage = [ratio](const QRect &rect, const QString &legend) {
+        QImage image((QSizeF(rect.size()) * ratio).toSize(), QImage::Format_RGB32);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        CodePictures::paintKeyCap(painter, QRect(QPoint(0, 0), rect.size()), legend);
+        return image;
+    };
+    for (const auto &cap : CodePictures::overlayKeys(CodePictures::Form::Characters, keyboard)) {
+        const QImage inked = capImage(cap.rect, cap.legend);
+        const QImage empty = capImage(cap.rect, QString());
+        // The frame as an empty cap has it, and ink within it.
+        int inkInside = 0;
+        for (int y = 0; y < inked.height(); ++y) {
+            for (int x = 0; x < inked.width(); ++x) {
+                const int margin = int(std::ceil(ratio));
+                const bool frame =
+                    x < margin || y < margin || x >= inked.width() - margin || y >= inked.height() - margin;
+                if (frame)
+                    QVERIFY2(inked.pixel(x, y) == empty.pixel(x, y),
+                             qPrintable(cap.control + QStringLiteral(": ") + cap.legend));
+                else if (qGray(inked.pixel(x, y)) < 128)
+                    ++inkInside;
+            }
+        }
+        QVERIFY2(inkInside > 0, qPrintable(cap.control + QStringLiteral(": ") + cap.legend));
+    }
 }
 
 QTEST_MAIN(tst_CodePictures)

@@ -4,6 +4,7 @@
 #include "windows/GuideWindow.h"
 #include "windows/WebPages.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFile>
@@ -26,6 +27,8 @@ private slots:
     void realAddresses();
     void helpGoesToTheDesktop();
     void helpWithoutLauncherOpensTheGuideWindow();
+    void guideWindowReadAndClosedFromTheKeyboard_data();
+    void guideWindowReadAndClosedFromTheKeyboard();
     void missingGuideSaysSo();
     void guideShowsTheKeysOfTheLayout_data();
     void guideShowsTheKeysOfTheLayout();
@@ -169,6 +172,40 @@ void tst_WebPages::helpWithoutLauncherOpensTheGuideWindow()
 
     // Destroyed when closed.
     guide->close();
+    QTRY_VERIFY(!guide);
+}
+
+// A screen reader finds the guide as a window named as the guide, holding its
+// text; Escape and Ctrl+W close it.
+void tst_WebPages::guideWindowReadAndClosedFromTheKeyboard_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << int(Qt::NoModifier);
+    QTest::newRow("Ctrl+W") << int(Qt::Key_W) << int(Qt::ControlModifier);
+}
+
+void tst_WebPages::guideWindowReadAndClosedFromTheKeyboard()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QCOMPARE(WebPages::openHelpPage(QStringLiteral(MARQUELLE_TEST_RESOURCES)), WebPages::Shown::InOwnWindow);
+    QPointer<GuideWindow> guide = GuideWindow::current();
+    QVERIFY(QTest::qWaitForWindowActive(guide));
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(guide.data());
+    QCOMPARE(window->role(), QAccessible::Window);
+    QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Marquelle user guide"));
+    bool textFound = false;
+    for (int i = 0; i < window->childCount(); ++i) {
+        QAccessibleInterface *child = window->child(i);
+        QAccessibleTextInterface *text = child->textInterface();
+        if (text && text->text(0, text->characterCount()).contains(QStringLiteral("Code sheet and code overlay")))
+            textFound = true;
+    }
+    QVERIFY(textFound);
+
+    QTRY_COMPARE(QApplication::activeWindow(), guide.data());
+    QTest::keyClick(guide->windowHandle(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QTRY_VERIFY(!guide);
 }
 

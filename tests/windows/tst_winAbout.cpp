@@ -7,6 +7,7 @@
 #include "windows/winAbout.h"
 #include "tests/support/NoLauncher.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
@@ -28,6 +29,8 @@ private slots:
     void checkMarkWhileOpen_data();
     void checkMarkWhileOpen();
     void closeSymbolClosesOnPress();
+    void readByAScreenReader();
+    void ctrlWCloses();
     void busyCursorUntilActiveAgain();
     void websiteButton_data();
     void websiteButton();
@@ -117,6 +120,38 @@ void tst_winAbout::closeSymbolClosesOnPress()
     QTest::mousePress(symbol, Qt::LeftButton, {}, QPoint(12, 12));
     // Closed before any release.
     QVERIFY(!about->isVisible());
+    QVERIFY(!m_menu->item("HelpAbout")->isChecked());
+    QTRY_VERIFY(!about);
+}
+
+// The window has no title: it is named all the same, and its close symbol is
+// a button whose press closes it, as the mouse's does.
+void tst_winAbout::readByAScreenReader()
+{
+    Pictures pictures(QStringLiteral(MARQUELLE_TEST_RESOURCES));
+    QPointer<winAbout> about = openAbout(pictures);
+    QVERIFY(QTest::qWaitForWindowExposed(about));
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(about.data());
+    QCOMPARE(window->role(), QAccessible::Dialog);
+    QCOMPARE(window->text(QAccessible::Name), QStringLiteral("About Marquelle"));
+    QAccessibleInterface *symbol = QAccessible::queryAccessibleInterface(about->findChild<QLabel *>("cnvCloseWindow"));
+    QCOMPARE(symbol->role(), QAccessible::Button);
+    QCOMPARE(symbol->text(QAccessible::Name), QStringLiteral("Close"));
+    QAccessibleActionInterface *actions = symbol->actionInterface();
+    QVERIFY(actions);
+    QCOMPARE(actions->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(!m_menu->item("HelpAbout")->isChecked());
+    QTRY_VERIFY(!about);
+}
+
+void tst_winAbout::ctrlWCloses()
+{
+    Pictures pictures(QStringLiteral(MARQUELLE_TEST_RESOURCES));
+    QPointer<winAbout> about = openAbout(pictures);
+    QVERIFY(QTest::qWaitForWindowActive(about));
+    QTRY_COMPARE(QApplication::activeWindow(), about.data());
+    QTest::keyClick(about->windowHandle(), Qt::Key_W, Qt::ControlModifier);
     QVERIFY(!m_menu->item("HelpAbout")->isChecked());
     QTRY_VERIFY(!about);
 }

@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: MIT
+#include "layout/CodePictures.h"
+#include "layout/KeyboardLayout.h"
 #include "windows/CodesheetSwitch.h"
+#include "windows/CodesheetView.h"
 #include "windows/Pictures.h"
 #include "windows/winCodesheet.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QMap>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -46,6 +51,11 @@ private slots:
     void checkMarkFollowsThePicks();
     void staysAboveItsOwnerUntilReleased();
     void keepsTheProgramRunningAfterTheMainWindow();
+    void fittedToTheRoom_data();
+    void fittedToTheRoom();
+    void escapeAndCtrlWCloseAndGiveTheKeysBack_data();
+    void escapeAndCtrlWCloseAndGiveTheKeysBack();
+    void readByAScreenReaderAsATable();
 
 private:
     QAction m_item;
@@ -207,6 +217,108 @@ void tst_winCodesheet::keepsTheProgramRunningAfterTheMainWindow()
     QCOMPARE(QApplication::exec(), 0);
     QVERIFY(sheetOpenAfterMain);
     QVERIFY(sheetClosed);
+}
+
+// The window on screens with less room than the sheet: as large as the room,
+// with scroll bars (whose room is taken from the other direction).
+void tst_winCodesheet::fittedToTheRoom_data()
+{
+    QTest::addColumn<QSize>("room");
+    QTest::addColumn<QSize>("window");
+    const int bar = 15;
+    QTest::newRow("room for the sheet") << QSize(1280, 990) << QSize(517, 498);
+    QTest::newRow("exactly the sheet") << QSize(517, 498) << QSize(517, 498);
+    QTest::newRow("7-inch screen, 800 x 480") << QSize(800, 420) << QSize(517 + bar, 420);
+    QTest::newRow("short, and too narrow for the scroll bar") << QSize(520, 420) << QSize(520, 420);
+    QTest::newRow("narrow") << QSize(400, 900) << QSize(400, 498 + bar);
+    QTest::newRow("small both ways") << QSize(320, 200) << QSize(320, 200);
+}
+
+void tst_winCodesheet::fittedToTheRoom()
+{
+    QFETCH(QSize, room);
+    QFETCH(QSize, window);
+    QCOMPARE(winCodesheet::fitted(QSize(517, 498), room, 15), window);
+}
+
+// With the keyboard alone: Escape or Ctrl+W closes the sheet, and the keys go
+// back to the window it was opened from.
+void tst_winCodesheet::escapeAndCtrlWCloseAndGiveTheKeysBack_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << int(Qt::NoModifier);
+    QTest::newRow("Ctrl+W") << int(Qt::Key_W) << int(Qt::ControlModifier);
+}
+
+void tst_winCodesheet::escapeAndCtrlWCloseAndGiveTheKeysBack()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QWidget mainWindow;
+    mainWindow.show();
+    QVERIFY(QTest::qWaitForWindowActive(&mainWindow));
+    Pictures pictures(QStringLiteral(MARQUELLE_TEST_RESOURCES));
+    FakeStore store;
+    CodesheetSwitch sheet(&m_item, pictures, store.placement(), &mainWindow);
+    sheet.toggle();
+    QPointer<winCodesheet> window = sheet.window();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTRY_COMPARE(QApplication::activeWindow(), window.data());
+    QTest::keyClick(window->windowHandle(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTRY_VERIFY(!window);
+    // Closed as by its close button: its place is kept and the mark stays.
+    QCOMPARE(store.calls, (QStringList{"restore winCodesheet", "store winCodesheet"}));
+    QVERIFY(m_item.isChecked());
+    QTRY_VERIFY(mainWindow.isActiveWindow());
+}
+
+// A screen reader finds the sheet's lines as a table with its headings.
+void tst_winCodesheet::readByAScreenReaderAsATable()
+{
+    Pictures pictures(QStringLiteral(MARQUELLE_TEST_RESOURCES));
+    CodesheetSwitch sheet(&m_item, pictures, {});
+    sheet.toggle();
+    QVERIFY(QTest::qWaitForWindowExposed(sheet.window()));
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(sheet.window());
+    QCOMPARE(window->role(), QAccessible::Window);
+    QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Codesheet"));
+
+    auto *view = sheet.window()->findChild<CodesheetView *>();
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(view);
+    QCOMPARE(table->role(), QAccessible::Table);
+    QCOMPARE(table->text(QAccessible::Name), QStringLiteral("Marquelle command codes"));
+    QVERIFY(table->text(QAccessible::Description).contains(QStringLiteral("on press and \"^\" on release")));
+    QAccessibleTableInterface *cells = table->tableInterface();
+    QVERIFY(cells);
+    const auto lines = CodePictures::sheetLines(KeyboardLayout::current());
+    QCOMPARE(cells->rowCount(), int(lines.size()));
+    QCOMPARE(cells->columnCount(), 4);
+    QCOMPARE(cells->columnDescription(2), QStringLiteral("Key"));
+    // Every line, cell by cell, as the picture shows it.
+    for (int row = 0; row < cells->rowCount(); ++row) {
+        const auto &line = lines[size_t(row)];
+        const QStringList expected{line.code, line.hex, line.key, line.meaning};
+        for (int column = 0; column < 4; ++column) {
+            QAccessibleInterface *cell = cells->cellAt(row, column);
+            QCOMPARE(cell->text(QAccessible::Name), expected[column]);
+            QCOMPARE(cell->parent(), table);
+            QCOMPARE(table->indexOfChild(cell), (row + 1) * 4 + column);
+            QCOMPARE(cell->tableCellInterface()->rowIndex(), row);
+            QCOMPARE(cell->tableCellInterface()->columnHeaderCells().value(0)->text(QAccessible::Name),
+                     cells->columnDescription(column));
+        }
+    }
+    // The hole 8 line, and a cell found where it is drawn.
+    const auto hole8 = std::find_if(lines.begin(), lines.end(),
+                                    [](const auto &l) { return l.meaning == QLatin1String("hole 8 down"); });
+    QVERIFY(hole8 != lines.end());
+    QCOMPARE(hole8->code, QStringLiteral("H"));
+    const int row = int(hole8 - lines.begin());
+    const QPoint at = view->mapToGlobal(CodePictures::sheetCell(hole8->rect, 0).center());
+    QCOMPARE(table->childAt(at.x(), at.y()), cells->cellAt(row, 0));
+    sheet.window()->close();
 }
 
 QTEST_MAIN(tst_winCodesheet)

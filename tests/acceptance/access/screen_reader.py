@@ -116,16 +116,82 @@ if frames:
     check(frames[0].description == "Connected to {Controller} locally",
           f"the window's description is {frames[0].description!r}")
 
-hole = by_name["Hole 8"][0]
+# The panel is read as it is laid out: section by section, each a group,
+# row by row and left to right.
+def group(name):
+    found = [n for n in by_name.get(name, []) if n.childCount > 0 and n.getRoleName() == "panel"]
+    check(len(found) == 1, f"one group named {name!r} (found {len(found)})")
+    return [found[0].getChildAtIndex(i).name for i in range(found[0].childCount)] if found else []
+
+
+check(group("Player buttons") == ["White player button", "Blue player button", "Green player button",
+                                  "Red player button", "Yellow player button (extra balls)", "Turning knob",
+                                  "Lift ball button"], "the player buttons, left to right")
+check(group("Backglass") == ["Backglass", "Reset", "Yellow RO light On", "Bump", "Lift Ball", "Yellow RO light Off",
+                             "Open Ballboard keep Odd", "Open Ballboard", "Red RO light On", "Open Ballboard keep Even",
+                             "Close Ballboard", "Red RO light Off"], "the backglass, row by row")
+holes = [name for name in group("Cabinet Front") if name.startswith("Hole ")]
+check(holes == [f"Hole {i}, up" for i in range(1, 26)], f"the holes in their order: {holes}")
+
+# The code sheet, opened through its menu item, is a table of the codes; the
+# About window is named and its close symbol is a button that closes it.
+def find(role, name):
+    return [n for n in everything(app) if n.getRoleName() == role and n.name == name]
+
+
+def menu_item(name):
+    found = [n for n in everything(app) if n.name == name and "menu item" in n.getRoleName()]
+    check(len(found) == 1, f"one menu item {name!r} (found {len(found)})")
+    return found[0] if found else None
+
+
+def doAll(node):
+    action = node.queryAction()
+    action.doAction(0)
+
+
+item = menu_item("Show codesheet")
+if item is not None:
+    doAll(item)
+    sheets = wait_for(lambda: find("table", "Marquelle command codes"))
+    check(len(sheets or []) == 1, "the code sheet is a table named 'Marquelle command codes'")
+    if sheets:
+        table = sheets[0].queryTable()
+        headings = [table.getColumnDescription(c) for c in range(table.nColumns)]
+        check(headings == ["Code", "Hex", "Key", "Meaning"], f"the code sheet's columns: {headings}")
+        rows = [[table.getAccessibleAt(r, c).name for c in range(table.nColumns)] for r in range(table.nRows)]
+        check(["H", "48"] == (next((row[:2] for row in rows if row[3] == "hole 8 down"), None)),
+              "the code sheet reads hole 8's line: H, 48")
+        check(len(rows) > 40 and all(row[0] and row[3] for row in rows),
+              f"{len(rows)} lines, each with its code and meaning")
+        frames = find("frame", "Codesheet") or find("window", "Codesheet")
+        check(len(frames) == 1, "the code sheet's window is named 'Codesheet'")
+    doAll(item)
+    check(wait_for(lambda: not find("table", "Marquelle command codes")), "picked again, the code sheet closes")
+item = menu_item("About Marquelle...")
+if item is not None:
+    doAll(item)
+    dialogs = wait_for(lambda: find("dialog", "About Marquelle"))
+    check(len(dialogs or []) == 1, "About is a dialog named 'About Marquelle'")
+    closes = [n for n in everything(dialogs[0]) if n.name == "Close" and n.getRoleName() == "push button"] \
+        if dialogs else []
+    check(len(closes) == 1 and actions(closes[0])[:1] == ["Press"], "About's close symbol is a 'Close' button")
+    if closes:
+        press(closes[0])
+        check(wait_for(lambda: not find("dialog", "About Marquelle")), "its press closes About")
+
+hole = by_name["Hole 8, up"][0]
 press(hole)
 check(wait_for(lambda: "checked" in states(hole)), "Hole 8 pressed through its action is checked")
+check(wait_for(lambda: hole.name == "Hole 8, down"), f"Hole 8 says it is down: {hole.name!r}")
 press(by_name["Blue player button"][0])
 
 # The changes the controller makes next must be told.
 told = set()
 
 
-WANTED = {"Yellow roll-over lamp, lit", "Balls in Playfield: 3", "description: Connected to {Other} locally"}
+WANTED = {"Yellow roll-over lamp, lit", "Balls in Playfield: 3", "description: Connected to {Other} locally",
+          "Hole 8, up"}
 
 
 def on_name_change(event):
@@ -143,9 +209,12 @@ def on_description_change(event):
 pyatspi.Registry.registerEventListener(on_name_change, "object:property-change:accessible-name")
 pyatspi.Registry.registerEventListener(on_description_change, "object:property-change:accessible-description")
 GLib.timeout_add(500, lambda: open(sys.argv[2], "w").close() or False)
+# Pressed again, the hole comes up: no command, and its new name is told.
+GLib.timeout_add(600, lambda: press(hole) or False)
 GLib.timeout_add(int(DEADLINE * 1000), lambda: pyatspi.Registry.stop() or False)
 pyatspi.Registry.start()
 check("Yellow roll-over lamp, lit" in told, "the lamp's change was told")
 check("Balls in Playfield: 3" in told, "the balls count's change was told")
 check("description: Connected to {Other} locally" in told, "the new status was told as the window's description")
+check("Hole 8, up" in told, "the hole's coming up was told")
 sys.exit(1 if failures else 0)

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# On screens shorter than the window (a 1024 x 600 netbook) and on a 1366 x 768
-# laptop the window lies inside the screen with its title bar on it, at the
-# first start and with a place saved on a bigger screen; the traffic list gives
-# up rows first, and on the netbook the panel scrolls.
+# On screens shorter than the window (a 7-inch 800 x 480 screen, a 1024 x 600
+# netbook) and on a 1366 x 768 laptop the window lies inside the screen with its
+# title bar on it, at the first start and with a place saved on a bigger screen;
+# the traffic list gives up rows first, and on the small screens the panel
+# scrolls. On the 7-inch screen the code sheet, opened from the keyboard, lies
+# inside the screen too, and Escape closes it.
 source "$(dirname "$0")/../lib.sh"
 
 # The window's frame as the window manager has it: left top right bottom
@@ -41,7 +43,7 @@ xdotool windowmove --sync "$win" 200 400
 close_with_alt_f4
 program_pid=""
 
-for screen in 1024x600 1366x768; do
+for screen in 800x480 1024x600 1366x768; do
     width=${screen%x*}
     height=${screen#*x}
     use_screen "$screen"
@@ -59,7 +61,30 @@ for screen in 1024x600 1366x768; do
     check_inside "$screen, the first start" "$width" "$height"
     check_colour "$screen: the backglass" 200 120 929292
     keep_shot "first-$screen"
-    if [ "$screen" = 1024x600 ]; then
+    if [ "$screen" = 800x480 ]; then
+        if shows scrolls; then ok "800x480: the panel scrolls"; else fail "800x480: no scroll bar"; fi
+        # Help > Show codesheet from the keyboard.
+        xdotool windowactivate --sync "$win" key --delay 150 alt+h Down Return
+        sheet_of() { xdotool search --all --pid "$program_pid" --onlyvisible --name "^Codesheet$" 2>/dev/null | head -n 1; }
+        sheet=""
+        wait_until 5 eval 'sheet=$(sheet_of); [ -n "$sheet" ]'
+        if [ -z "$sheet" ]; then
+            fail "800x480: the code sheet did not open"
+        else
+            main=$win
+            win=$sheet
+            check_inside "800x480, the code sheet" "$width" "$height"
+            keep_shot "codesheet-$screen"
+            # The keys in the sheet, as after a click into it.
+            xdotool windowactivate --sync "$sheet" key Escape
+            if wait_until 5 eval '[ -z "$(sheet_of)" ]'; then
+                ok "800x480: Escape closed the code sheet"
+            else
+                fail "800x480: the code sheet is still open after Escape"
+            fi
+            win=$main
+        fi
+    elif [ "$screen" = 1024x600 ]; then
         if shows scrolls; then ok "1024x600: the panel scrolls"; else fail "1024x600: no scroll bar"; fi
         # Scrolled to its end: the traffic list and its buttons, none over another.
         xdotool mousemove --window "$win" 250 $((menu + 100)) click 5 click 5 click 5 click 5 click 5 click 5

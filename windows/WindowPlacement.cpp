@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "panel/WindowPlacement.h"
+#include "windows/WindowPlacement.h"
 
 #include <algorithm>
 
